@@ -1,1 +1,3 @@
-// The table of the executable's embedded resources is generated here by the build.
+#include "Resources.h"
+
+void TrRegisterGameResources() { TrRegisterWindowResources(); }

@@ -1,0 +1,3 @@
+#include "Resources.h"
+
+void TrRegisterWindowResources() {}
