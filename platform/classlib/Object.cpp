@@ -1,0 +1,7 @@
+#include "afx.h"
+
+CObject::CObject() = default;
+
+CObject::~CObject() = default;
+
+void CObject::Serialize(CArchive&) {}
