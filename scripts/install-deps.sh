@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config make
+  cmake ninja-build g++ pkg-config make python3
   libsdl2-dev libgtk-3-dev libcurl4-openssl-dev libsndfile1-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libgif-dev libfreetype-dev
   libogg-dev libvorbis-dev libpixman-1-dev
