@@ -1,0 +1,106 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "ddraw_test_util.h"
+#include "directx/internal/ddraw_present.h"
+
+using namespace ddraw_test;
+
+namespace {
+
+LPDIRECTDRAWSURFACE WindowedPrimary(IDirectDraw2* pDD) {
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof(desc));
+  desc.dwSize = sizeof(desc);
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  LPDIRECTDRAWSURFACE p = nullptr;
+  EXPECT_EQ(pDD->CreateSurface(&desc, &p, nullptr), DD_OK);
+  return p;
+}
+
+struct ExpandCase {
+  BOOL b555;
+  uint32_t pixel;
+  uint32_t xrgb;
+};
+
+class PrimaryReadBackTest : public DirectDrawTest, public ::testing::WithParamInterface<ExpandCase> {};
+
+// Full intensity stays 255 and black stays 0: the top bits are repeated into the low ones.
+TEST_P(PrimaryReadBackTest, SixteenBitPixels_ExpandToXrgb) {
+  const ExpandCase& c = GetParam();
+  m_pDD->Release();
+  m_pDD = nullptr;
+  StartDesktop(16, c.b555);
+  LPDIRECTDRAWSURFACE prim = Keep(WindowedPrimary(m_pDD));
+  ASSERT_NE(prim, nullptr);
+  {
+    Pixels px(prim);
+    // Pixels across a whole SIMD group and its tail.
+    for (int x = 0; x < 11; ++x) px.Set(x, 3, c.pixel);
+  }
+  std::vector<uint32_t> image(800 * 600);
+  ASSERT_TRUE(TrGetPrimaryPixels(image.data(), image.size(), nullptr, nullptr));
+  for (int x = 0; x < 11; ++x) EXPECT_EQ(image[3 * 800 + x], c.xrgb) << "x " << x;
+  EXPECT_EQ(image[3 * 800 + 11], 0u);
+  EXPECT_FALSE(TrGetPrimaryPixels(image.data(), 100, nullptr, nullptr)) << "too small a buffer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PrimaryReadBackTest,
+                         ::testing::Values(ExpandCase{FALSE, 0xFFFF, 0xFFFFFF}, ExpandCase{FALSE, 0xF800, 0xFF0000},
+                                           ExpandCase{FALSE, 0x07E0, 0x00FF00}, ExpandCase{FALSE, 0x8410, 0x848284},
+                                           ExpandCase{TRUE, 0x7FFF, 0xFFFFFF}, ExpandCase{TRUE, 0x4210, 0x848484},
+                                           ExpandCase{TRUE, 0x001F, 0x0000FF}));
+
+class PresentWindowTest : public DirectDrawTest {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    m_pWindow = SDL_CreateWindow("ddraw", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
+    TrPresentUseWindow(m_pWindow);
+    DirectDrawTest::SetUp();
+  }
+  void TearDown() override {
+    DirectDrawTest::TearDown();
+    TrPresentWindowDestroying(m_pWindow);
+    TrPresentUseWindow(nullptr);
+    SDL_DestroyWindow(m_pWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  SDL_Window* m_pWindow = nullptr;
+};
+
+TEST_F(PresentWindowTest, WritesIntoPrimary_AreShown) {
+  LPDIRECTDRAWSURFACE prim = Keep(WindowedPrimary(m_pDD));
+  LPDIRECTDRAWSURFACE src = Offscreen(800, 600);
+  const unsigned before = TrDdrawPresentCount();
+  ASSERT_EQ(prim->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  DDBLTFX fx;
+  std::memset(&fx, 0, sizeof(fx));
+  fx.dwSize = sizeof(fx);
+  RECT r = {10, 10, 20, 20};
+  ASSERT_EQ(prim->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  { Pixels px(prim); }
+  EXPECT_EQ(TrDdrawPresentCount() - before, 3u) << "blit, fill and unlock each show the primary";
+  ASSERT_EQ(src->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  EXPECT_EQ(TrDdrawPresentCount() - before, 3u) << "offscreen writes are not shown";
+}
+
+TEST_F(PresentWindowTest, DisplayMode_SwitchesToDesktopFullScreenAndBack) {
+  ASSERT_EQ(m_pDD->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+  ASSERT_EQ(m_pDD->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+  EXPECT_TRUE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof(desc));
+  desc.dwSize = sizeof(desc);
+  ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
+  EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 16u);
+  ASSERT_EQ(m_pDD->RestoreDisplayMode(), DD_OK);
+  EXPECT_FALSE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
+  EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 32u) << "the desktop's depth again";
+}
+
+}  // namespace
