@@ -1,1 +1,0 @@
-// Replaced as this area's sources land.

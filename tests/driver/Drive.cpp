@@ -1,0 +1,494 @@
+// tinselrail-drive: runs the game headless from WinMain on with scripted input; see README.md.
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "Resources.h"
+#include "app/QorApp.h"
+#include "app/QorEngine.h"
+#include "app/QorWnd.h"
+#include "directx/ddraw_ext.h"
+#include "libs/DDrawMgr/DirSurf.h"
+#include "libs/DDrawMgr/DisplayMgr.h"
+#include "shell/GameApp.h"
+#include "shell/GameMgr.h"
+#include "shell/WinMain.h"
+#include "win32/win32_ext.h"
+
+namespace {
+
+struct Event {
+  unsigned nFrame = 0;
+  std::string sKind;
+  std::vector<std::string> args;
+  std::string sRest;  // the text after the kind, for "text"
+  int nLine = 0;
+};
+
+struct Shot {
+  unsigned nFrame = 0;
+  std::string sPath;
+  bool bScreen = false;  // the primary surface rather than the back buffer
+};
+
+struct Options {
+  unsigned nFrames = 120;
+  std::string sScript;
+  std::vector<Shot> shots;
+  bool bLog = false;
+  std::string sArgs;
+  std::string sDir;
+  bool bRealClock = false;
+};
+
+// Everything the idle hook needs; the hook is a plain function.
+struct Run {
+  Options opt;
+  std::vector<Event> events;
+  size_t nNextEvent = 0;
+  unsigned nFrames = 0;
+  unsigned long long nIdlePasses = 0;
+  unsigned long long nPassesSinceFrame = 0;
+  bool bWindowSeen = false;
+  bool bCloseSent = false;
+  unsigned nCloseFrame = 0;
+  std::string sCloseBy;
+  bool bStalled = false;
+  DWORD dwLastFps = 0;
+  DWORD dwLastDelta = 0;
+  DWORD dwMinDelta = 0xFFFFFFFF;
+  DWORD dwMaxDelta = 0;
+  int nShotFailures = 0;
+};
+
+Run g_Run;
+
+// Idle passes without a frame after which the run is given up (the window never became active).
+const unsigned long long kStallPasses = 2000000;
+
+bool ParseUnsigned(const std::string& s, unsigned* pValue) {
+  if (s.empty()) return false;
+  char* pEnd = nullptr;
+  errno = 0;
+  unsigned long v = strtoul(s.c_str(), &pEnd, 10);
+  if (errno != 0 || *pEnd != '\0' || v > 0xFFFFFFFFul) return false;
+  *pValue = (unsigned)v;
+  return true;
+}
+
+bool ParseInt(const std::string& s, int* pValue) {
+  if (s.empty()) return false;
+  char* pEnd = nullptr;
+  errno = 0;
+  long v = strtol(s.c_str(), &pEnd, 0);
+  if (errno != 0 || *pEnd != '\0' || v < -32768 || v > 65535) return false;
+  *pValue = (int)v;
+  return true;
+}
+
+bool ParseKey(const std::string& s, UINT* pVk) {
+  static const std::map<std::string, UINT> names = {
+      {"ESCAPE", VK_ESCAPE}, {"RETURN", VK_RETURN}, {"ENTER", VK_RETURN}, {"SPACE", VK_SPACE},
+      {"BACK", VK_BACK},     {"TAB", VK_TAB},       {"LEFT", VK_LEFT},    {"RIGHT", VK_RIGHT},
+      {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"SHIFT", VK_SHIFT},  {"CONTROL", VK_CONTROL},
+      {"CTRL", VK_CONTROL},  {"MENU", VK_MENU},     {"ALT", VK_MENU},     {"PAUSE", VK_PAUSE},
+      {"DELETE", VK_DELETE}, {"HOME", VK_HOME},     {"END", VK_END},
+  };
+  auto it = names.find(s);
+  if (it != names.end()) {
+    *pVk = it->second;
+    return true;
+  }
+  if (s.size() == 1 && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= '0' && s[0] <= '9'))) {
+    *pVk = (UINT)s[0];
+    return true;
+  }
+  unsigned n = 0;
+  if (s.size() >= 2 && s[0] == 'F' && ParseUnsigned(s.substr(1), &n) && n >= 1 && n <= 12) {
+    *pVk = VK_F1 + n - 1;
+    return true;
+  }
+  int v = 0;
+  if (ParseInt(s, &v) && v > 0 && v < 256) {
+    *pVk = (UINT)v;
+    return true;
+  }
+  return false;
+}
+
+bool LoadScript(const std::string& sPath, std::vector<Event>* pEvents) {
+  std::ifstream in(sPath);
+  if (!in) {
+    fprintf(stderr, "drive: cannot read script %s\n", sPath.c_str());
+    return false;
+  }
+  std::string sLine;
+  int nLine = 0;
+  while (std::getline(in, sLine)) {
+    ++nLine;
+    size_t nStart = sLine.find_first_not_of(" \t\r");
+    if (nStart == std::string::npos || sLine[nStart] == '#') continue;
+    std::istringstream words(sLine);
+    std::string sFrame;
+    Event ev;
+    ev.nLine = nLine;
+    words >> sFrame >> ev.sKind;
+    std::getline(words, ev.sRest);
+    size_t nText = ev.sRest.find_first_not_of(" \t");
+    ev.sRest = nText == std::string::npos ? "" : ev.sRest.substr(nText);
+    while (!ev.sRest.empty() && (ev.sRest.back() == '\r' || ev.sRest.back() == '\n')) ev.sRest.pop_back();
+    if (ev.sKind != "text") {
+      // Comments may follow the arguments of every event but text.
+      std::string sArgs = ev.sRest.substr(0, ev.sRest.find('#'));
+      std::istringstream argWords(sArgs);
+      std::string sArg;
+      while (argWords >> sArg) ev.args.push_back(sArg);
+    }
+    if (!ParseUnsigned(sFrame, &ev.nFrame) || ev.sKind.empty()) {
+      fprintf(stderr, "drive: %s:%d: expected \"<frame> <event> [arguments]\"\n", sPath.c_str(), nLine);
+      return false;
+    }
+    pEvents->push_back(ev);
+  }
+  // Keep the file order within a frame.
+  for (size_t i = 1; i < pEvents->size(); ++i) {
+    for (size_t j = i; j > 0 && (*pEvents)[j - 1].nFrame > (*pEvents)[j].nFrame; --j)
+      std::swap((*pEvents)[j - 1], (*pEvents)[j]);
+  }
+  return true;
+}
+
+// Checks an event's arguments before the run starts, so a bad script never half-runs.
+bool CheckEvent(const Event& ev, const std::string& sScript) {
+  auto bad = [&](const char* pszWhy) {
+    fprintf(stderr, "drive: %s:%d: %s: %s\n", sScript.c_str(), ev.nLine, ev.sKind.c_str(), pszWhy);
+    return false;
+  };
+  int n = 0;
+  UINT vk = 0;
+  const std::string& k = ev.sKind;
+  if (k == "move" || k == "ldown" || k == "lup" || k == "rdown" || k == "rup" || k == "click") {
+    if (ev.args.size() != 2 || !ParseInt(ev.args[0], &n) || !ParseInt(ev.args[1], &n))
+      return bad("expected X Y");
+    return true;
+  }
+  if (k == "key" || k == "keydown" || k == "keyup") {
+    if (ev.args.size() != 1 || !ParseKey(ev.args[0], &vk)) return bad("expected one key name or number");
+    return true;
+  }
+  if (k == "text") return ev.sRest.empty() ? bad("expected the text") : true;
+  if (k == "activate") {
+    if (ev.args.size() != 1 || !ParseInt(ev.args[0], &n)) return bad("expected 0 or 1");
+    return true;
+  }
+  if (k == "close") return ev.args.empty() ? true : bad("takes no arguments");
+  return bad("unknown event");
+}
+
+void Deliver(const Event& ev, HWND hWnd) {
+  int x = 0, y = 0;
+  if (ev.args.size() == 2) {
+    ParseInt(ev.args[0], &x);
+    ParseInt(ev.args[1], &y);
+  }
+  UINT vk = 0;
+  if (!ev.args.empty()) ParseKey(ev.args[0], &vk);
+  const std::string& k = ev.sKind;
+  if (k == "move") TrInjectMouse(hWnd, WM_MOUSEMOVE, x, y);
+  if (k == "ldown" || k == "click") TrInjectMouse(hWnd, WM_LBUTTONDOWN, x, y);
+  if (k == "lup" || k == "click") TrInjectMouse(hWnd, WM_LBUTTONUP, x, y);
+  if (k == "rdown") TrInjectMouse(hWnd, WM_RBUTTONDOWN, x, y);
+  if (k == "rup") TrInjectMouse(hWnd, WM_RBUTTONUP, x, y);
+  if (k == "keydown" || k == "key") TrInjectKey(hWnd, vk, TRUE);
+  if (k == "keyup" || k == "key") TrInjectKey(hWnd, vk, FALSE);
+  if (k == "text") TrInjectText(hWnd, ev.sRest.c_str());
+  if (k == "activate") {
+    int n = 0;
+    ParseInt(ev.args[0], &n);
+    TrInjectInput(hWnd, WM_ACTIVATEAPP, (WPARAM)n, 0);
+  }
+  if (k == "close" && !g_Run.bCloseSent) {
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    g_Run.bCloseSent = true;
+    g_Run.nCloseFrame = g_Run.nFrames;
+    g_Run.sCloseBy = "script";
+  }
+}
+
+bool WritePng(const std::string& sPath, const std::vector<uint32_t>& pixels, int nWidth, int nHeight) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)nWidth;
+  image.height = (png_uint_32)nHeight;
+  image.format = PNG_FORMAT_BGRA;  // XRGB8888 words, little-endian
+  std::vector<uint32_t> opaque(pixels);
+  for (uint32_t& p : opaque) p |= 0xFF000000u;
+  if (!png_image_write_to_file(&image, sPath.c_str(), 0, opaque.data(), 0, nullptr)) {
+    fprintf(stderr, "drive: writing %s failed: %s\n", sPath.c_str(), image.message);
+    return false;
+  }
+  return true;
+}
+
+// Spreads a channel of m bits to 8 bits.
+uint32_t Channel(uint32_t dwPixel, uint32_t dwMask) {
+  if (dwMask == 0) return 0;
+  int nShift = 0;
+  while (!((dwMask >> nShift) & 1)) ++nShift;
+  uint32_t dwMax = dwMask >> nShift;
+  return ((dwPixel & dwMask) >> nShift) * 255 / dwMax;
+}
+
+bool ShootBackBuffer(const std::string& sPath, std::string* pWhy) {
+  CDisplayMgr* pDisplay = g_QorEngine.m_pDisplayMgr;
+  if (!g_QorEngine.IsValid() || pDisplay == nullptr || pDisplay->m_pBack == nullptr ||
+      pDisplay->m_pBack->m_pSurface == nullptr || pDisplay->m_pBack->m_pSurface->GetSurface() == nullptr) {
+    *pWhy = "no display yet";
+    return false;
+  }
+  IDirectDrawSurface2* pSurface = pDisplay->m_pBack->m_pSurface->GetSurface();
+  DDSURFACEDESC desc;
+  memset(&desc, 0, sizeof(desc));
+  desc.dwSize = sizeof(desc);
+  if (FAILED(pSurface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)) || desc.lpSurface == nullptr) {
+    *pWhy = "the back buffer cannot be locked";
+    return false;
+  }
+  int nWidth = (int)desc.dwWidth, nHeight = (int)desc.dwHeight;
+  DWORD dwBytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;
+  const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
+  std::vector<uint32_t> pixels((size_t)nWidth * nHeight);
+  for (int y = 0; y < nHeight; ++y) {
+    const BYTE* pRow = (const BYTE*)desc.lpSurface + (size_t)y * desc.lPitch;
+    for (int x = 0; x < nWidth; ++x) {
+      uint32_t p = 0;
+      memcpy(&p, pRow + (size_t)x * dwBytes, dwBytes);
+      pixels[(size_t)y * nWidth + x] =
+          Channel(p, pf.dwRBitMask) << 16 | Channel(p, pf.dwGBitMask) << 8 | Channel(p, pf.dwBBitMask);
+    }
+  }
+  pSurface->Unlock(nullptr);
+  if (!WritePng(sPath, pixels, nWidth, nHeight)) {
+    *pWhy = "the PNG could not be written";
+    return false;
+  }
+  return true;
+}
+
+bool ShootScreen(const std::string& sPath, std::string* pWhy) {
+  int nWidth = 0, nHeight = 0;
+  TrGetPrimaryPixels(nullptr, 0, &nWidth, &nHeight);
+  if (nWidth <= 0 || nHeight <= 0) {
+    *pWhy = "no display yet";
+    return false;
+  }
+  std::vector<uint32_t> pixels((size_t)nWidth * nHeight);
+  if (!TrGetPrimaryPixels(pixels.data(), pixels.size(), &nWidth, &nHeight)) {
+    *pWhy = "the screen cannot be read";
+    return false;
+  }
+  if (!WritePng(sPath, pixels, nWidth, nHeight)) {
+    *pWhy = "the PNG could not be written";
+    return false;
+  }
+  return true;
+}
+
+void TakeShots(unsigned nFrame) {
+  for (const Shot& shot : g_Run.opt.shots) {
+    if (shot.nFrame != nFrame) continue;
+    std::string sWhy;
+    bool bDone = shot.bScreen ? ShootScreen(shot.sPath, &sWhy) : ShootBackBuffer(shot.sPath, &sWhy);
+    if (bDone) {
+      printf("drive: frame %u: saved %s as %s\n", nFrame, shot.bScreen ? "the screen" : "the back buffer",
+             shot.sPath.c_str());
+    } else {
+      printf("drive: frame %u: shot %s skipped: %s\n", nFrame, shot.sPath.c_str(), sWhy.c_str());
+      ++g_Run.nShotFailures;
+    }
+  }
+}
+
+void ReportWindow(HWND hWnd) {
+  char szTitle[128] = "";
+  GetWindowTextA(hWnd, szTitle, sizeof(szTitle));
+  RECT rcClient = {0, 0, 0, 0}, rcWindow = {0, 0, 0, 0};
+  GetClientRect(hWnd, &rcClient);
+  GetWindowRect(hWnd, &rcWindow);
+  printf("drive: window created: \"%s\", client %dx%d, outer %dx%d, style 0x%08X\n", szTitle,
+         (int)(rcClient.right - rcClient.left), (int)(rcClient.bottom - rcClient.top),
+         (int)(rcWindow.right - rcWindow.left), (int)(rcWindow.bottom - rcWindow.top),
+         (unsigned)GetWindowLongA(hWnd, GWL_STYLE));
+}
+
+void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
+  HWND hWnd = pApp->m_pWnd != nullptr ? pApp->m_pWnd->m_hWnd : nullptr;
+  ++g_Run.nIdlePasses;
+  if (hWnd == nullptr) return;
+  if (!g_Run.bWindowSeen) {
+    g_Run.bWindowSeen = true;
+    ReportWindow(hWnd);
+  }
+  if (bFrameRan) {
+    ++g_Run.nFrames;
+    g_Run.nPassesSinceFrame = 0;
+    g_Run.dwLastFps = g_GameMgr.m_dwFps;
+    g_Run.dwLastDelta = g_dwFrameDelta;
+    if (g_Run.nFrames > 1) {
+      if (g_dwFrameDelta < g_Run.dwMinDelta) g_Run.dwMinDelta = g_dwFrameDelta;
+      if (g_dwFrameDelta > g_Run.dwMaxDelta) g_Run.dwMaxDelta = g_dwFrameDelta;
+    }
+    TakeShots(g_Run.nFrames);
+  } else if (++g_Run.nPassesSinceFrame == kStallPasses && !g_Run.bCloseSent) {
+    g_Run.bStalled = true;
+    g_Run.bCloseSent = true;
+    g_Run.sCloseBy = "driver (no frame ran: the application never became active)";
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    return;
+  }
+  // Events of the frames run so far go into the queue now; the next frame sees them.
+  while (g_Run.nNextEvent < g_Run.events.size() && g_Run.events[g_Run.nNextEvent].nFrame <= g_Run.nFrames)
+    Deliver(g_Run.events[g_Run.nNextEvent++], hWnd);
+  if (g_Run.nFrames >= g_Run.opt.nFrames && !g_Run.bCloseSent) {
+    g_Run.bCloseSent = true;
+    g_Run.nCloseFrame = g_Run.nFrames;
+    g_Run.sCloseBy = "driver";
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+  }
+}
+
+bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt) {
+  std::string s(pszArg);
+  size_t nColon = s.find(':');
+  Shot shot;
+  shot.bScreen = bScreen;
+  if (nColon == std::string::npos || !ParseUnsigned(s.substr(0, nColon), &shot.nFrame) || shot.nFrame == 0 ||
+      nColon + 1 >= s.size())
+    return false;
+  shot.sPath = s.substr(nColon + 1);
+  pOpt->shots.push_back(shot);
+  return true;
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
+          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n");
+  return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options* pOpt) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    bool bHasValue = i + 1 < argc;
+    if (a == "--frames" && bHasValue) {
+      if (!ParseUnsigned(argv[++i], &pOpt->nFrames) || pOpt->nFrames == 0) return false;
+    } else if (a == "--script" && bHasValue) {
+      pOpt->sScript = argv[++i];
+    } else if (a == "--shot" && bHasValue) {
+      if (!ParseShot(argv[++i], false, pOpt)) return false;
+    } else if (a == "--screen" && bHasValue) {
+      if (!ParseShot(argv[++i], true, pOpt)) return false;
+    } else if (a == "--args" && bHasValue) {
+      pOpt->sArgs = argv[++i];
+    } else if (a == "--dir" && bHasValue) {
+      pOpt->sDir = argv[++i];
+    } else if (a == "--log") {
+      pOpt->bLog = true;
+    } else if (a == "--real-clock") {
+      pOpt->bRealClock = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void PrintFile(const std::string& sPath) {
+  std::ifstream in(sPath);
+  if (!in) {
+    printf("drive: no log at %s\n", sPath.c_str());
+    return;
+  }
+  printf("drive: log %s:\n", sPath.c_str());
+  std::string sLine;
+  while (std::getline(in, sLine)) printf("%s\n", sLine.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Line by line, so the report survives a crash at exit.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  Options& opt = g_Run.opt;
+  if (!ParseOptions(argc, argv, &opt)) return Usage();
+  if (!opt.sScript.empty()) {
+    if (!LoadScript(opt.sScript, &g_Run.events)) return 2;
+    for (const Event& ev : g_Run.events)
+      if (!CheckEvent(ev, opt.sScript)) return 2;
+  }
+
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+
+  // The run folder stands for the executable's folder: settings, log and saves land there.
+  if (opt.sDir.empty()) {
+    const char* pszTmp = getenv("TMPDIR");
+    std::string sTemplate = std::string(pszTmp != nullptr && *pszTmp ? pszTmp : "/tmp") + "/tinselrail-drive.XXXXXX";
+    std::vector<char> buf(sTemplate.begin(), sTemplate.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) {
+      fprintf(stderr, "drive: cannot make a run folder: %s\n", strerror(errno));
+      return 1;
+    }
+    opt.sDir = buf.data();
+  } else {
+    mkdir(opt.sDir.c_str(), 0755);
+  }
+  std::string sExe = opt.sDir + "/tinselrail";
+  TrSetModuleFileName(sExe.c_str());
+  printf("drive: run folder %s\n", opt.sDir.c_str());
+  std::string sIni = opt.sDir + "/Tinselrail.ini";
+  if (opt.bLog) WritePrivateProfileStringA("Internal", "EnableLogging", "1", sIni.c_str());
+
+  if (!opt.bRealClock) TrSetFakeClock(TRUE, 1000, 1);
+
+  TrRegisterGameResources();
+  QorSetIdleHook(OnIdlePass);
+  std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
+  cmdLine.push_back('\0');
+  DWORD dwStart = timeGetTime();
+  int nResult = WinMain(GetModuleHandleA(nullptr), nullptr, cmdLine.data(), SW_SHOWNORMAL);
+  DWORD dwElapsed = timeGetTime() - dwStart;
+  QorSetIdleHook(nullptr);
+
+  printf("drive: WinMain returned %d\n", nResult);
+  if (!g_Run.bWindowSeen) printf("drive: no window was made\n");
+  printf("drive: frames ticked: %u\n", g_Run.nFrames);
+  if (g_Run.nFrames > 0) {
+    printf("drive: fps latched: %u (cap %d) on the %s clock\n", (unsigned)g_Run.dwLastFps, GAME_FRAME_RATE,
+           opt.bRealClock ? "real" : "fake");
+    if (g_Run.nFrames > 1)
+      printf("drive: frame delta: %u..%u ms, game clock %u ms, run %u ms\n", (unsigned)g_Run.dwMinDelta,
+             (unsigned)g_Run.dwMaxDelta, (unsigned)g_dwGameTime, (unsigned)dwElapsed);
+  }
+  bool bClean = nResult == 1 && g_Run.bCloseSent && !g_Run.bStalled;
+  if (g_Run.bCloseSent)
+    printf("drive: closed by %s after frame %u\n", g_Run.sCloseBy.c_str(), g_Run.nCloseFrame);
+  printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
+  if (opt.bLog) PrintFile(opt.sDir + "/tinselrail.log");
+  if (!opt.bRealClock) TrSetFakeClock(FALSE, 0, 0);
+  return bClean && g_Run.nShotFailures == 0 ? 0 : 1;
+}
