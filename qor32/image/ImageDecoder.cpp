@@ -5,7 +5,10 @@
 IMAGEDECODERSLOT g_ImageDecoder = {nullptr, 0, {0}};
 
 CImageDecoder::CImageDecoder(DWORD dwTypeKey, LPCSTR pszExtension) : m_dwTypeKey(dwTypeKey), m_szExtension{0} {
-  if (pszExtension) std::strncpy(m_szExtension, pszExtension, sizeof(m_szExtension) - 1);
+  if (!pszExtension) return;
+  const size_t nExt = strnlen(pszExtension, sizeof(m_szExtension) - 1);
+  std::memcpy(m_szExtension, pszExtension, nExt);
+  m_szExtension[nExt] = 0;
 }
 
 CImageDecoder::~CImageDecoder() {

@@ -224,7 +224,9 @@ bool CImageSetMgr::RegisterImageDecoder(CImageDecoder* pDecoder) {
   if (!pDecoder) return false;
   g_ImageDecoder.pDecoder = pDecoder;
   g_ImageDecoder.dwTypeKey = pDecoder->GetTypeKey();
-  std::memset(g_ImageDecoder.szExtension, 0, sizeof(g_ImageDecoder.szExtension));
-  std::strncpy(g_ImageDecoder.szExtension, pDecoder->GetExtension(), sizeof(g_ImageDecoder.szExtension) - 1);
+  // The extension keeps at most 5 characters.
+  const size_t nExt = strnlen(pDecoder->GetExtension(), sizeof(g_ImageDecoder.szExtension) - 1);
+  std::memcpy(g_ImageDecoder.szExtension, pDecoder->GetExtension(), nExt);
+  g_ImageDecoder.szExtension[nExt] = 0;
   return true;
 }

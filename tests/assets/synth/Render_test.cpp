@@ -93,9 +93,10 @@ TEST(RenderTest, GlideEndsOnItsTargetPitch) {
     Recipe r = Parse("rate 44100\ninstrument i sine a=0.001 s=1\nplay i for 0.3 from A4 to A5\nplay i at 0.5 for 0.01 from 1 gain 0\n");
     Pcm pcm = RenderRaw(r);
     std::vector<double> x = Channel(pcm, 0);
-    std::vector<double> early(x.begin() + 100, x.begin() + 1500);
+    // Half-way through the hold an exponential glide is half-way in pitch: a tritone up.
+    std::vector<double> mid(x.begin() + 44100 * 145 / 1000, x.begin() + 44100 * 155 / 1000);
     std::vector<double> late(x.begin() + 44100 * 32 / 100, x.begin() + 44100 * 34 / 100);
-    EXPECT_NEAR(MeasureHz(early, 44100, 440.0), 440.0, 15.0) << "starts at its from pitch";
+    EXPECT_NEAR(MeasureHz(mid, 44100, 622.25), 622.25, 5.0) << "glides evenly in pitch";
     EXPECT_NEAR(MeasureHz(late, 44100, 880.0), 880.0, 4.0) << "holds its to pitch after the glide";
 }
 

@@ -151,7 +151,7 @@ double TypicalStep(const trs::Pcm& pcm, int c) {
 class StagedSoundsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(ArchiveRoot() / "GAME")) GTEST_SKIP() << "no staged archive at " << ArchiveRoot();
+        ASSERT_TRUE(fs::exists(ArchiveRoot() / "GAME")) << "no staged archive at " << ArchiveRoot() << " (TR_ARCHIVE or TR_BUILD)";
     }
 };
 

@@ -1,0 +1,112 @@
+// The language files and faces of the game's own archive: each language's [font] records load,
+// its sample text renders into a 32-bit surface, and a button composed by its image script gets
+// the language's label. The picture goes to ${TR_BUILD}/text-samples.png for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "Resources.h"
+#include "libs/DDrawMgr/PixelFormat.h"
+#include "rez/RezMgr.h"
+#include "text/KesInfo.h"
+#include "text/KesText.h"
+#include "text/KimScript.h"
+#include "text/RezFileReader.h"
+#include "text_fixture.h"
+#include "win32/windows.h"
+
+namespace {
+
+const char* const kLanguages[] = {"english", "french", "japanese"};
+const char* const kFaces[] = {"Arial", "Comic Sans MS", "TinselText", "TinselLabel", "TinselTitle"};
+
+class TextSamplesTest : public text_test::SurfaceTest {
+protected:
+  void SetUp() override {
+    SurfaceTest::SetUp();
+    TrRegisterGameResources();
+    ASSERT_TRUE(m_Rez.Open(GetModuleHandleA(nullptr), "TINSELRAIL"));
+    m_Reader.SetRezMgr(&m_Rez);
+  }
+  // Lit pixels of a rectangle: those that differ from the background.
+  static int Changed(CDirSurf* p, int l, int t, int r, int b, uint32_t bg) {
+    int n = 0;
+    for (int y = t; y < b; y++)
+      for (int x = l; x < r; x++) n += Get(p, x, y) != bg;
+    return n;
+  }
+
+  CRezMgr m_Rez;
+  CRezFileReader m_Reader;
+};
+
+TEST_F(TextSamplesTest, EveryLanguageLoadsItsFacesAndRenders) {
+  InitDisplay(32);
+  const int w = 640, h = 400;
+  CDirImageSurf* pSurf = Surface(w, h);
+  ASSERT_NE(pSurf, nullptr);
+  const uint32_t bg = (0x12u << g_nRedShift) | (0x20u << g_nGreenShift) | (0x48u << g_nBlueShift);
+  FillAll(pSurf, bg);
+
+  for (int i = 0; i < 3; i++) {
+    const std::string sFile = std::string("info\\lang-") + kLanguages[i] + ".kif";
+    CKesInfo info;
+    ASSERT_TRUE(info.Load(sFile.c_str(), &m_Reader)) << sFile;
+    CKesText text;
+    ASSERT_TRUE(text.Init(&info, &m_Reader, "c:\\windows\\fonts\\", true));
+    for (const char* pszFace : kFaces) EXPECT_NE(text.FindFont(pszFace), nullptr) << kLanguages[i] << ": " << pszFace;
+    ASSERT_EQ(text.GetDefaultFont(), text.FindFont("Arial")) << kLanguages[i];
+
+    const char* pszSample = info.GetString("string", "ID", "MSG_QUITCONFIRMATION", "val", nullptr, true);
+    ASSERT_NE(pszSample, nullptr) << kLanguages[i];
+    const int top = 16 + i * 128;
+    int l = 16, t = top, r = 400, b = top + 110;
+    ASSERT_TRUE(text.DrawText(nullptr, nullptr, pSurf, pszSample, &l, &t, &r, &b, "Arial", 0, 18 * 64, 0xECF8FF, 255,
+                              2, 2, 0x000000, 160, 0, KESTEXT_LEFT | KESTEXT_TOP, 0));
+    EXPECT_GT(Changed(pSurf, 16, top, 402, top + 112, bg), 1500) << kLanguages[i] << ": the sample text shows";
+
+    // A message-box button composed by its image script, if the archive has the button art.
+    CRezItem* pItem = m_Rez.FindItem("GAME\\IMAGES\\BUTTONS\\CANCEL\\FRAME01.KIM");
+    if (!pItem || !pItem->GetData()) continue;
+    CxImage button;
+    int nResult = RunKimScript(&m_Reader, pItem->GetData(), long(pItem->GetSize()), &button, IMAGEKIT_FORMAT_WBMP, 24,
+                               &text);
+    pItem->FreeData();
+    ASSERT_GE(nResult, 0) << kLanguages[i];
+    const int bx = 440, by = top + 30, bw = int(button.GetWidth()), bh = int(button.GetHeight());
+    ASSERT_LE(bx + bw, w);
+    uint8_t* pBits = static_cast<uint8_t*>(pSurf->Lock(nullptr));
+    ASSERT_NE(pBits, nullptr);
+    for (int y = 0; y < bh; y++)
+      for (int x = 0; x < bw; x++) {
+        RGBQUAD q = button.GetPixelColor(x, bh - 1 - y);
+        if (q.rgbRed == 255 && q.rgbGreen == 0 && q.rgbBlue == 255) continue;  // the colour key
+        uint32_t v = (uint32_t(q.rgbRed) << g_nRedShift) | (uint32_t(q.rgbGreen) << g_nGreenShift) |
+                     (uint32_t(q.rgbBlue) << g_nBlueShift);
+        memcpy(pBits + (by + y) * pSurf->m_Desc.lPitch + (bx + x) * 4, &v, 4);
+      }
+    pSurf->Unlock();
+  }
+
+  // Keep the picture for a look: ${TR_BUILD}/text-samples.png.
+  CxImage out;
+  ASSERT_TRUE(out.Create(w, h, 24));
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      uint32_t v = Get(pSurf, x, y);
+      out.SetPixelColor(x, h - 1 - y,
+                        RGBQUAD{BYTE(v >> g_nBlueShift), BYTE(v >> g_nGreenShift), BYTE(v >> g_nRedShift), 0});
+    }
+  BYTE* pPng = nullptr;
+  long nPng = 0;
+  ASSERT_TRUE(out.Encode(pPng, nPng, IMAGEKIT_FORMAT_PNG));
+  const char* pszBuild = std::getenv("TR_BUILD");
+  const std::string sPath = std::string(pszBuild ? pszBuild : ".") + "/text-samples.png";
+  std::ofstream(sPath, std::ios::binary).write(reinterpret_cast<const char*>(pPng), nPng);
+  free(pPng);
+  std::printf("text samples: %s\n", sPath.c_str());
+}
+
+}  // namespace
