@@ -50,7 +50,7 @@ struct Ours {
 
 void BM_Ours_MsgboxBody(benchmark::State& state) {
   Ours ours;
-  if (!ours.pSurf || !ours.text.GetDefaultFont()) {
+  if (!ours.pSurf || !ours.text.FindFont("Arial")) {
     state.SkipWithError("no surface or no face");
     return;
   }
@@ -62,7 +62,7 @@ void BM_Ours_MsgboxBody(benchmark::State& state) {
 
 void BM_Measure_MsgboxBody(benchmark::State& state) {
   Ours ours;
-  if (!ours.text.GetDefaultFont()) {
+  if (!ours.text.FindFont("Arial")) {
     state.SkipWithError("no face");
     return;
   }

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "app/AniMap.h"
 #include "app/QorEngine.h"
+#include "app/SoundSetMgr.h"
 #include "image/ImageFrame.h"
 #include "image/ImageSet.h"
 #include "image/ImageSetMgr.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DDrawMgr/DirSurf.h"
+#include "scene/ObjectSave.h"
+#include "scene/SceneMgr.h"
 
 namespace {
 
@@ -103,7 +107,7 @@ void CAniObject::AddDirty(CDisplayBuffer* pBuffer, CDisplayMgr* pList) {
 }
 
 int CAniObject::OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB) {
-  return CSceneObject::OnMessage(pStream, dwMessage, dwA, dwB);
+  return AniObjectMessage(this, pStream, dwMessage, dwA, dwB);
 }
 
 void CAniObject::SetImage(LPCSTR pszSet) {
@@ -131,10 +135,22 @@ void CAniObject::SetImageSetFrame(CImageSet* pSet, int nFrame) {
   m_pFrame = pSet->GetFrame(nFrame);
 }
 
-// TODO: animations and sound sets land with their subsystems; until then no name is found.
-int CAniObject::SetAnimation(LPCSTR, int) { return 0; }
+int CAniObject::SetAnimation(LPCSTR pszName, int nStep) {
+  CAnimation* pAnimation = nullptr;
+  if (!pszName || !m_pOwner || !m_pOwner->m_pAniMap || !m_pOwner->m_pAniMap->Lookup(pszName, pAnimation) || !pAnimation)
+    return 0;
+  m_Player.Start(pAnimation);
+  if (nStep) m_Player.Step(g_dwSceneFrameTime);
+  return 1;
+}
 
-int CAniObject::SetSound(LPCSTR) { return 0; }
+int CAniObject::SetSound(LPCSTR pszName) {
+  CSoundEntry* pEntry = nullptr;
+  if (!pszName || !m_pOwner || !m_pOwner->m_pSoundSetMgr || !m_pOwner->m_pSoundSetMgr->Lookup(pszName, pEntry) || !pEntry)
+    return 0;
+  m_pSoundEntry = pEntry;
+  return 1;
+}
 
 CImageFrame* CAniObject::GetFrame() const {
   if (!m_pImageSet || m_nFrame == -1) return nullptr;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scene/ObjectSave.h"
+
 #define QOR_TYPE_LOGIC 9u
 
 CLogic::CLogic(CQorEngine* pOwner, DWORD dwId, DWORD dwFlags)
@@ -54,4 +56,6 @@ void CLogic::Free() {
 
 DWORD CLogic::GetTypeId() { return QOR_TYPE_LOGIC; }
 
-int CLogic::OnMessage(CObjectStream*, DWORD, DWORD, DWORD) { return 0; }
+int CLogic::OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB) {
+  return LogicMessage(this, pStream, dwMessage, dwA, dwB);
+}

@@ -31,7 +31,7 @@ public:
   void Free() override;
   DWORD GetTypeId() override;
 
-  // Save and load messages; object save and load is not part of this build.
+  // Save and load messages (3 prepare, 4 write, 7 read, 8 fix up); non-zero on success.
   virtual int OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB);
 
   PFNQORLOGIC m_pfnTick;

@@ -4,6 +4,7 @@
 
 #include "app/QorEngine.h"
 #include "scene/LogicMap.h"
+#include "scene/ObjectSave.h"
 
 DWORD CSceneObject::s_dwNextInstance = 1;
 
@@ -83,7 +84,9 @@ int CSceneObject::Init(int nX, int nY, int nZ, CLogic* pPrototype) {
   return 1;
 }
 
-int CSceneObject::OnMessage(CObjectStream*, DWORD, DWORD, DWORD) { return 0; }
+int CSceneObject::OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB) {
+  return SceneObjectMessage(this, pStream, dwMessage, dwA, dwB);
+}
 
 CLogic* CSceneObject::GetSlotLogic(int nSlot) const {
   return nSlot >= 1 && nSlot <= 3 ? m_Slots[nSlot - 1].pLogic : nullptr;

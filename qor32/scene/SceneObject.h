@@ -42,7 +42,7 @@ public:
   virtual void SaveDirty(CDisplayBuffer* pFirst, CDisplayBuffer* pSecond) = 0;
   virtual void CopyDirty(CDisplayBuffer* pFirst, CDisplayBuffer* pSecond, DWORD dwFlags) = 0;
   virtual void AddDirty(CDisplayBuffer* pBuffer, CDisplayMgr* pList) = 0;
-  // Save and load messages; object save and load is not part of this build.
+  // Save and load messages (3 prepare, 4 write, 7 read, 8 fix up); non-zero on success.
   virtual int OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB);
 
   // Slot 1 to 3: a logic made from the prototype's function with flags 0. 0 for a bad slot or

@@ -93,27 +93,38 @@ void CKesFontFace::BlendGlyphIntoSurface(const CDirSurf* pSurf, uint8_t* pBits, 
   if (nDepth == 32 || nDepth == 24) {
     if (g_nRedShift < 0 || g_nGreenShift < 0 || g_nBlueShift < 0) return;
     const int rs = g_nRedShift, gs = g_nGreenShift, bs = g_nBlueShift;
+    uint8_t gamma[256];  // a local copy: the pixel writes below cannot alias it
+    for (int i = 0; i < 256; i++) gamma[i] = uint8_t(m_Gamma[(i * nOpacity) >> 8]);
+    if (nDepth == 32) {
+      const uint32_t dwKeep = ~((0xFFu << rs) | (0xFFu << gs) | (0xFFu << bs));
+      for (int r = r0; r < r1; r++) {
+        const uint8_t* pRow = g.pBuffer + size_t(r) * size_t(g.nPitch);
+        uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch + size_t(g.nLeft) * 4;
+        for (int c = c0; c < c1; c++) {
+          const int nAlpha = gamma[pRow[c]];
+          if (nAlpha == 0) continue;
+          uint32_t v;
+          memcpy(&v, pDest + size_t(c) * 4, 4);
+          const int nInv = 255 - nAlpha;
+          const uint32_t nR = uint32_t((((int(v >> rs) & 0xFF) * nInv) >> 8) + ((nRed * nAlpha) >> 8));
+          const uint32_t nG = uint32_t((((int(v >> gs) & 0xFF) * nInv) >> 8) + ((nGreen * nAlpha) >> 8));
+          const uint32_t nB = uint32_t((((int(v >> bs) & 0xFF) * nInv) >> 8) + ((nBlue * nAlpha) >> 8));
+          v = (v & dwKeep) | nR << rs | nG << gs | nB << bs;
+          memcpy(pDest + size_t(c) * 4, &v, 4);
+        }
+      }
+      return;
+    }
     for (int r = r0; r < r1; r++) {
       const uint8_t* pRow = g.pBuffer + size_t(r) * size_t(g.nPitch);
       uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch;
       for (int c = c0; c < c1; c++) {
-        const int nAlpha = m_Gamma[(pRow[c] * nOpacity) >> 8];
+        const int nAlpha = gamma[pRow[c]];
         if (nAlpha == 0) continue;
-        const int x = g.nLeft + c;
-        if (nDepth == 32) {
-          uint32_t v;
-          memcpy(&v, pDest + size_t(x) * 4, 4);
-          const int nOldR = int((v >> rs) & 0xFF), nOldG = int((v >> gs) & 0xFF), nOldB = int((v >> bs) & 0xFF);
-          v &= ~((0xFFu << rs) | (0xFFu << gs) | (0xFFu << bs));
-          v |= uint32_t(Blend(nOldR, nRed, nAlpha)) << rs | uint32_t(Blend(nOldG, nGreen, nAlpha)) << gs |
-               uint32_t(Blend(nOldB, nBlue, nAlpha)) << bs;
-          memcpy(pDest + size_t(x) * 4, &v, 4);
-        } else {
-          uint8_t* p = pDest + size_t(x) * 3;
-          p[rs / 8] = uint8_t(Blend(p[rs / 8], nRed, nAlpha));
-          p[gs / 8] = uint8_t(Blend(p[gs / 8], nGreen, nAlpha));
-          p[bs / 8] = uint8_t(Blend(p[bs / 8], nBlue, nAlpha));
-        }
+        uint8_t* p = pDest + size_t(g.nLeft + c) * 3;
+        p[rs / 8] = uint8_t(Blend(p[rs / 8], nRed, nAlpha));
+        p[gs / 8] = uint8_t(Blend(p[gs / 8], nGreen, nAlpha));
+        p[bs / 8] = uint8_t(Blend(p[bs / 8], nBlue, nAlpha));
       }
     }
     return;

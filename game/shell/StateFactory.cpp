@@ -1,0 +1,26 @@
+#include "shell/StateFactory.h"
+
+#include "gui/State.h"
+#include "shell/StateNames.h"
+
+namespace {
+
+// One row per id; a null row makes no state. Ids 11..15 and 17 never have a row.
+PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {};
+
+}  // namespace
+
+CState* NewGameState(int nId) {
+  if (nId < STATE_FIRST_ID || nId > STATE_LAST_ID) return nullptr;
+  PFNNEWGAMESTATE pfnNew = g_apfnNewState[nId];
+  return pfnNew != nullptr ? pfnNew() : nullptr;
+}
+
+PFNNEWGAMESTATE SetStateCreator(int nId, PFNNEWGAMESTATE pfnNew) {
+  if (nId < STATE_FIRST_ID || nId > STATE_LAST_ID) return nullptr;
+  // Ids without a name have no class either.
+  if (pfnNew != nullptr && GetStateName(nId)[0] == 'U') return nullptr;
+  PFNNEWGAMESTATE pfnOld = g_apfnNewState[nId];
+  g_apfnNewState[nId] = pfnNew;
+  return pfnOld;
+}
