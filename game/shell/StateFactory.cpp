@@ -1,5 +1,7 @@
 #include "shell/StateFactory.h"
 
+#include <cstring>
+
 #include "gui/State.h"
 #include "shell/StateNames.h"
 
@@ -19,7 +21,7 @@ CState* NewGameState(int nId) {
 PFNNEWGAMESTATE SetStateCreator(int nId, PFNNEWGAMESTATE pfnNew) {
   if (nId < STATE_FIRST_ID || nId > STATE_LAST_ID) return nullptr;
   // Ids without a name have no class either.
-  if (pfnNew != nullptr && GetStateName(nId)[0] == 'U') return nullptr;
+  if (pfnNew != nullptr && strcmp(GetStateName(nId), "Unknown") == 0) return nullptr;
   PFNNEWGAMESTATE pfnOld = g_apfnNewState[nId];
   g_apfnNewState[nId] = pfnNew;
   return pfnOld;

@@ -114,8 +114,9 @@ bool KesRun::PrefixBox(int nCount, KesBox* pBox) const {
 
 CKesFontFace::CKesFontFace(CLogFile* pLog)
     : m_bLoaded(false), m_pFace(nullptr), m_dGamma(0.0), m_pLog(pLog), m_nSizeX(0), m_nSizeY(0),
-      m_bHasKerning(false) {
+      m_bHasKerning(false), m_nTableOpacity(-1) {
   memset(m_Gamma, 0, sizeof(m_Gamma));
+  memset(m_OpacityTable, 0, sizeof(m_OpacityTable));
   for (int32_t& n : m_CharIndex) n = -1;
 }
 
@@ -172,6 +173,7 @@ void CKesFontFace::Unload() {
 void CKesFontFace::ClearCaches() { m_Caches.clear(); }
 
 void CKesFontFace::SetGamma(int nGamma) {
+  m_nTableOpacity = -1;
   m_dGamma = nGamma / 1000.0;
   const double dExponent = 1.0 / (nGamma * 0.001);
   for (int i = 0; i < 256; i++) {
@@ -321,7 +323,7 @@ const KesGlyphBitmap* CKesFontFace::Bitmap(SizeCache* pCache, uint32_t nGlyph, i
 }
 
 bool CKesFontFace::MeasureRun(const uint32_t* pText, int nCount, int nSizeX, int nSizeY, DWORD dwMode,
-                              int nExtraAdvance, KesRun* pRun) {
+                              int nExtraAdvance, KesRun* pRun, int nStartX, int nStartY) {
   pRun->glyphs.clear();
   pRun->maxRight.clear();
   pRun->minLeft.clear();
@@ -336,7 +338,7 @@ bool CKesFontFace::MeasureRun(const uint32_t* pText, int nCount, int nSizeX, int
   const int64_t nAsc = GetAscender(), nDesc = GetDescender();
   const int64_t nFaceLeft = ScaleFontUnits(int(m_pFace->bbox.xMin));
   const int64_t nFaceRight = ScaleFontUnits(int(m_pFace->bbox.xMax));
-  int64_t nPenX = 0, nPenY = 0;
+  int64_t nPenX = int64_t(nStartX) * 64, nPenY = int64_t(nStartY) * 64;
   uint32_t nPrev = 0;
   bool bHavePrev = false;
   for (int i = 0; i < nCount; i++) {
@@ -384,23 +386,16 @@ bool CKesFontFace::MeasureText(const uint32_t* pText, int nCount, int nSizeX, in
                                DWORD dwMode, int nExtraAdvance, KesBox* pBox, int* pnCommonTop, int* pnCommonBottom,
                                bool* pbHasGlyphs) {
   if (pbHasGlyphs) *pbHasGlyphs = false;
-  if (!MeasureRun(pText, nCount, nSizeX, nSizeY, dwMode, nExtraAdvance, &m_Run)) return false;
+  if (!MeasureRun(pText, nCount, nSizeX, nSizeY, dwMode, nExtraAdvance, &m_Run, nStartX, nStartY)) return false;
   KesBox box;
   const bool bHas = m_Run.PrefixBox(nCount < 0 ? Utf32Length(pText) : nCount, &box);
-  if (bHas) {
-    // The run was measured with the pen at 0,0; whole pixels move the box exactly.
-    box.left = ClampInt(int64_t(box.left) + nStartX);
-    box.right = ClampInt(int64_t(box.right) + nStartX);
-    box.top = ClampInt(int64_t(box.top) + nStartY);
-    box.bottom = ClampInt(int64_t(box.bottom) + nStartY);
-  }
   if (pBox) *pBox = box;
   if (pbHasGlyphs) *pbHasGlyphs = bHas;
   if (pnCommonTop || pnCommonBottom) {
     std::vector<std::pair<int64_t, int>> tops, bottoms;
     for (const KesRunGlyph& g : m_Run.glyphs) {
-      tops.emplace_back(g.nTopRaw + int64_t(nStartY) * 64, int(tops.size()));
-      bottoms.emplace_back(g.nBottomRaw + int64_t(nStartY) * 64, int(bottoms.size()));
+      tops.emplace_back(g.nTopRaw, int(tops.size()));
+      bottoms.emplace_back(g.nBottomRaw, int(bottoms.size()));
     }
     if (pnCommonTop) *pnCommonTop = MostCommon(tops);
     if (pnCommonBottom) *pnCommonBottom = MostCommon(bottoms);

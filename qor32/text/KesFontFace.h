@@ -97,9 +97,9 @@ public:
   bool MeasureText(const uint32_t* pText, int nCount, int nSizeX, int nSizeY, int nStartX, int nStartY, DWORD dwMode,
                    int nExtraAdvance, KesBox* pBox, int* pnCommonTop, int* pnCommonBottom,
                    bool* pbHasGlyphs = nullptr);
-  // The per-glyph measures of a run with the pen at 0,0.
+  // The per-glyph measures of a run with the pen starting at (nStartX, nStartY) pixels.
   bool MeasureRun(const uint32_t* pText, int nCount, int nSizeX, int nSizeY, DWORD dwMode, int nExtraAdvance,
-                  KesRun* pRun);
+                  KesRun* pRun, int nStartX = 0, int nStartY = 0);
 
   // One line with its ascender line at y. Any of the targets may be null, not all of them.
   bool DrawLine(CxImage* pImage, HDC hDC, CDirSurf* pSurf, const uint32_t* pText, int nCount, int x, int y,
@@ -146,10 +146,14 @@ private:
                                KesGlyphBitmap* pOut);
   bool Kerning(SizeCache* pCache, uint32_t nPrev, uint32_t nGlyph, long* pnX, long* pnY);
   void ClearCaches();
+  // The gamma table indexed by coverage at one opacity.
+  const uint8_t* OpacityTable(int nOpacity) const;
 
   int m_nSizeX, m_nSizeY;  // as last set; 0, 0 before the first
   bool m_bHasKerning;
   int32_t m_CharIndex[256];  // code points below 256: glyph index, -1 not looked up yet
   std::vector<std::unique_ptr<SizeCache>> m_Caches;
   KesRun m_Run;  // scratch of DrawLine and MeasureText
+  mutable int m_nTableOpacity;  // -1: the table must be made again
+  mutable uint8_t m_OpacityTable[256];
 };

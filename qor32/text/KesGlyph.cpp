@@ -30,6 +30,14 @@ bool VisibleSpan(const KesGlyphBitmap& g, int64_t nWidth, int64_t nHeight, const
 
 }  // namespace
 
+const uint8_t* CKesFontFace::OpacityTable(int nOpacity) const {
+  if (m_nTableOpacity != nOpacity) {
+    for (int i = 0; i < 256; i++) m_OpacityTable[i] = m_Gamma[(i * nOpacity) >> 8];
+    m_nTableOpacity = nOpacity;
+  }
+  return m_OpacityTable;
+}
+
 bool CKesFontFace::DrawGlyph(CxImage* pImage, HDC hDC, const KesGlyphBitmap& g, DWORD dwColor, int nOpacity,
                              const KesClipRect& clip) const {
   if (!m_bLoaded) return false;
@@ -93,24 +101,24 @@ void CKesFontFace::BlendGlyphIntoSurface(const CDirSurf* pSurf, uint8_t* pBits, 
   if (nDepth == 32 || nDepth == 24) {
     if (g_nRedShift < 0 || g_nGreenShift < 0 || g_nBlueShift < 0) return;
     const int rs = g_nRedShift, gs = g_nGreenShift, bs = g_nBlueShift;
-    uint8_t gamma[256];  // a local copy: the pixel writes below cannot alias it
-    for (int i = 0; i < 256; i++) gamma[i] = uint8_t(m_Gamma[(i * nOpacity) >> 8]);
+    const uint8_t* gamma = OpacityTable(nOpacity);
     if (nDepth == 32) {
       const uint32_t dwKeep = ~((0xFFu << rs) | (0xFFu << gs) | (0xFFu << bs));
       for (int r = r0; r < r1; r++) {
         const uint8_t* pRow = g.pBuffer + size_t(r) * size_t(g.nPitch);
-        uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch + size_t(g.nLeft) * 4;
-        for (int c = c0; c < c1; c++) {
+        // Starts at the first visible column, so no pointer ever points outside the pixels.
+        uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch + (int64_t(g.nLeft) + c0) * 4;
+        for (int c = c0; c < c1; c++, pDest += 4) {
           const int nAlpha = gamma[pRow[c]];
           if (nAlpha == 0) continue;
           uint32_t v;
-          memcpy(&v, pDest + size_t(c) * 4, 4);
+          memcpy(&v, pDest, 4);
           const int nInv = 255 - nAlpha;
           const uint32_t nR = uint32_t((((int(v >> rs) & 0xFF) * nInv) >> 8) + ((nRed * nAlpha) >> 8));
           const uint32_t nG = uint32_t((((int(v >> gs) & 0xFF) * nInv) >> 8) + ((nGreen * nAlpha) >> 8));
           const uint32_t nB = uint32_t((((int(v >> bs) & 0xFF) * nInv) >> 8) + ((nBlue * nAlpha) >> 8));
           v = (v & dwKeep) | nR << rs | nG << gs | nB << bs;
-          memcpy(pDest + size_t(c) * 4, &v, 4);
+          memcpy(pDest, &v, 4);
         }
       }
       return;

@@ -9,6 +9,7 @@
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "qor32/scene/SceneTestSupport.h"
+#include "app/AniMap.h"
 #include "scene/AniObject.h"
 #include "scene/ParentObject.h"
 
@@ -106,8 +107,26 @@ TEST_F(SceneObjectTest, SetImageFrame_OutsideTheSetKeepsTheNumberAndDrawsNothing
   EXPECT_EQ(pObject->GetFrame(), nullptr);
   EXPECT_EQ(pObject->Draw(Back()), 0);
   EXPECT_EQ(imagetest::ReadPixel(BackSurface(), 50, 50), imagetest::DisplayPixel(32, imagetest::Rgb{120, 20, 20}));
-  EXPECT_EQ(pObject->SetAnimation("GAME_CYCLE100", 1), 0) << "no such animation";
-  EXPECT_EQ(pObject->SetSound("GAME_BUTTONCLICK"), 0);
+  EXPECT_EQ(pObject->SetSound("GAME_BUTTONCLICK"), 0) << "no such sound";
+}
+
+TEST_F(SceneObjectTest, SetAnimation_StartsAndStepsOnce_UnknownNameLeavesTheRunningOne) {
+  // FORWARD50: next frame every 50 ms until the last, then finish.
+  const BYTE abForward[72] = {0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 3, 0, 0, 0, 0, 0, 0x32, 0, 0, 0, 0, 0,
+                              0,    0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  CAnimation* pForward = new CAnimation;
+  ASSERT_TRUE(pForward->Parse(abForward, sizeof(abForward), 0));
+  m_Engine.m_pAniMap->m_Animations.SetAt("TEST_FORWARD50", pForward);
+
+  CAniObject* pObject = Scene()->CreateObject(1, 50, 50, 0, "Record", 0);
+  pObject->SetImage("SHADES");
+  EXPECT_EQ(pObject->SetAnimation("TEST_FORWARD50", 1), 1);
+  EXPECT_EQ(pObject->m_Player.m_pAnimation, pForward);
+  EXPECT_EQ(pObject->m_nFrame, 2) << "stepped once at once";
+  EXPECT_EQ(pObject->SetAnimation("GAME_CYCLE100", 1), 0);
+  EXPECT_EQ(pObject->m_Player.m_pAnimation, pForward) << "the running animation stays";
+  EXPECT_EQ(pObject->m_nFrame, 2);
 }
 
 TEST_F(SceneObjectTest, DirtyRects_SaveRestoresTheBackground_CopyTakesTheUnion) {

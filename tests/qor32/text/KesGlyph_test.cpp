@@ -147,4 +147,55 @@ TEST_F(GlyphTest, DrawText_FullBlockWithShadowIntoBothBuffersOfACopiedSurface) {
   EXPECT_EQ(v, 253u << g_nGreenShift) << "the system-memory copy gets the same pixels";
 }
 
+TEST_F(GlyphTest, DrawText_EveryLayoutFlagDrawsAndClipKeepsInside) {
+  InitDisplay(32);
+  CDirImageSurf* p = Surface(120, 40);
+  CKesText text;
+  ASSERT_TRUE(text.Init(nullptr, nullptr, nullptr, false));
+  ASSERT_NE(text.LoadFont(text_test::DejaVuPath(), "Sans", false, 0, false, 3000), nullptr);
+  const DWORD flags[] = {0,
+                         KESTEXT_HINTING,
+                         KESTEXT_SNAPBOTTOM,
+                         KESTEXT_SNAPTOP,
+                         KESTEXT_FACEHEIGHT | KESTEXT_BOTTOM,
+                         KESTEXT_FACEWIDTH | KESTEXT_RIGHT,
+                         KESTEXT_CLIP | KESTEXT_LEFT | KESTEXT_TOP};
+  for (DWORD dwFlags : flags) {
+    FillAll(p, 0);
+    int l = 30, t = 10, r = 70, b = 24;
+    ASSERT_TRUE(text.DrawText(nullptr, nullptr, p, "Tinsel go", &l, &t, &r, &b, "Sans", 0, 16 * 64, 0xFFFFFF, 255, 1, 1,
+                              0x808080, 128, 0, dwFlags, 0))
+        << std::hex << dwFlags;
+    int nLit = 0, nOutside = 0;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 120; x++)
+        if (Get(p, x, y) != 0) {
+          nLit++;
+          nOutside += x < 30 || x > 70 || y < 10 || y > 24;
+        }
+    EXPECT_GT(nLit, 40) << std::hex << dwFlags;
+    if (dwFlags & KESTEXT_CLIP) {
+      EXPECT_EQ(nOutside, 0) << "the clip rectangle holds every pixel";
+    }
+  }
+  // The round letters overshoot the baseline by a fraction of a pixel (about 12/64 at 16 px):
+  // snapping their bottom to the nearest pixel boundary lifts them off the row below.
+  auto lastLitRow = [&](DWORD dwFlags) {
+    FillAll(p, 0);
+    int l = 0, t = 0, r = 119, b = 39;
+    text.DrawText(nullptr, nullptr, p, "ooo", &l, &t, &r, &b, "Sans", 0, 16 * 64, 0xFFFFFF, 255, 0, 0, 0, 0, 0,
+                  KESTEXT_LEFT | KESTEXT_TOP | dwFlags, 0);
+    int nLast = -1;
+    for (int y = 0; y < 40; y++)
+      for (int x = 0; x < 120; x++)
+        if (Get(p, x, y) != 0) nLast = y;
+    return nLast;
+  };
+  EXPECT_EQ(lastLitRow(KESTEXT_SNAPBOTTOM), lastLitRow(0) - 1);
+
+  const uint32_t ab[] = {'a', 'b', 0};
+  EXPECT_FALSE(m_Face.DrawLine(nullptr, nullptr, nullptr, ab, -1, 0, 0, 0, 896, 0, 255, 0, 0, KesClipRect()))
+      << "no target";
+}
+
 }  // namespace
