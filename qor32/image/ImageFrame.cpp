@@ -253,6 +253,7 @@ int CImageFrame::Draw(CSimpleObject* pObject, CDisplayBuffer* pTarget) {
   const bool bNoCopy = (pObject->m_dwFlags & QOR_OBJ_NO_COPY) != 0;
   if (bNoCopy) pDest->DisableCopy(true);
   if (dwMirror) {
+    g_MirrorBltFx.dwSize = sizeof(DDBLTFX);
     g_MirrorBltFx.dwDDFX = dwMirror == (QOR_DRAW_MIRROR_LR | QOR_DRAW_MIRROR_UD)
                                ? (DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN)
                                : (bMirrorLR ? DDBLTFX_MIRRORLEFTRIGHT : DDBLTFX_MIRRORUPDOWN);

@@ -110,14 +110,14 @@ void CKesFontFace::BlendGlyphIntoSurface(const CDirSurf* pSurf, uint8_t* pBits, 
         uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch + (int64_t(g.nLeft) + c0) * 4;
         for (int c = c0; c < c1; c++, pDest += 4) {
           const int nAlpha = gamma[pRow[c]];
-          if (nAlpha == 0) continue;
           uint32_t v;
           memcpy(&v, pDest, 4);
           const int nInv = 255 - nAlpha;
           const uint32_t nR = uint32_t((((int(v >> rs) & 0xFF) * nInv) >> 8) + ((nRed * nAlpha) >> 8));
           const uint32_t nG = uint32_t((((int(v >> gs) & 0xFF) * nInv) >> 8) + ((nGreen * nAlpha) >> 8));
           const uint32_t nB = uint32_t((((int(v >> bs) & 0xFF) * nInv) >> 8) + ((nBlue * nAlpha) >> 8));
-          v = (v & dwKeep) | nR << rs | nG << gs | nB << bs;
+          // Selected rather than branched on: uncovered pixels keep their value.
+          v = nAlpha ? ((v & dwKeep) | nR << rs | nG << gs | nB << bs) : v;
           memcpy(pDest, &v, 4);
         }
       }

@@ -42,15 +42,6 @@ int MainTick(CSceneObject* pObject) {
 int HitTick(CSceneObject*) { return 0; }
 int TouchTick(CSceneObject*) { return 0; }
 
-// The engine's save and load steps in the object's message operation.
-class CSavedObject : public CAniObject {
-public:
-  using CAniObject::CAniObject;
-  int OnMessage(CObjectStream* pStream, DWORD dwMessage, DWORD dwA, DWORD dwB) override {
-    return AniObjectMessage(this, pStream, dwMessage, dwA, dwB);
-  }
-};
-
 class CRefusingAttachment : public CQorObject, public CSaveableAttachment {
 public:
   CRefusingAttachment() : CQorObject(nullptr, 0, 0) {}
@@ -87,14 +78,14 @@ protected:
     m_Engine.m_pLogicMap = nullptr;
   }
 
-  std::unique_ptr<CSavedObject> Make(int nX = 0, int nY = 0) {
-    auto p = std::make_unique<CSavedObject>(&m_Engine, 7, 0);
+  std::unique_ptr<CAniObject> Make(int nX = 0, int nY = 0) {
+    auto p = std::make_unique<CAniObject>(&m_Engine, 7, 0);
     EXPECT_EQ(p->Init(nX, nY, 3, m_pMain), 1);
     return p;
   }
 
   // Alpha: every saved field away from its default, linked to beta, which links back.
-  void Dress(CSavedObject& a, CSavedObject& b) {
+  void Dress(CAniObject& a, CAniObject& b) {
     a.m_sName = "alpha";
     a.SetImageSetFrame(m_pSet, 2);
     a.m_nWordBeforeFrame = 17;

@@ -1,9 +1,9 @@
 # ANI items compiled by trani and packed by rezpack: the game's 26 animations under GAME/ANIS
 # and the tests' own under TEST/ANIS, in one archive (target soundparts_ani_fixtures).
-include_guard(GLOBAL)
-
+# Both test files include it; the paths reach every includer, the rules are made once.
 set(SP_ANI_TREE ${CMAKE_BINARY_DIR}/tests/ani_fixtures/tree)
 set(SP_ANI_ARCHIVE ${CMAKE_BINARY_DIR}/tests/ani_fixtures/anis.rez)
+include_guard(GLOBAL)
 # The game's sources live with the archive's other sources once the asset stage knows them.
 if(EXISTS ${CMAKE_SOURCE_DIR}/assets/archive/GAME/ANIS)
   set(_sp_game_anis ${CMAKE_SOURCE_DIR}/assets/archive/GAME/ANIS)
