@@ -93,8 +93,11 @@ struct CKesFontFace::SizeCache {
 };
 
 bool KesRun::PrefixBox(int nCount, KesBox* pBox) const {
-  int k = 0;
-  while (k < int(glyphs.size()) && glyphs[size_t(k)].nIndex < nCount) k++;
+  // Glyphs are in text order: count those before nCount by bisection, so that the wrap's many
+  // shortened measures stay cheap on long lines.
+  const int k = int(std::lower_bound(glyphs.begin(), glyphs.end(), nCount,
+                                     [](const KesRunGlyph& g, int n) { return g.nIndex < n; }) -
+                    glyphs.begin());
   if (k == 0) return false;
   const KesRunGlyph& last = glyphs[size_t(k - 1)];
   pBox->left = minLeft[size_t(k - 1)];

@@ -40,3 +40,10 @@ add_custom_command(OUTPUT ${SP_ANI_ARCHIVE}
   COMMENT "Packing the ANI fixture archive"
   VERBATIM)
 add_custom_target(soundparts_ani_fixtures DEPENDS ${SP_ANI_ARCHIVE})
+
+# The maker itself, run as the build runs it.
+tr_add_test(trani_test
+  SOURCES ${CMAKE_SOURCE_DIR}/tests/tools/makers/animaker/trani_test.cpp
+  LIBS)
+add_dependencies(trani_test trani)
+target_compile_definitions(trani_test PRIVATE TRANI_EXE="$<TARGET_FILE:trani>")
