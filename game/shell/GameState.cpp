@@ -15,6 +15,7 @@
 #include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/StateNames.h"
+#include "shell/WinMain.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "libs/DSndMgr/SoundEntry.h"
 #include "rez/RezItem.h"
 #include "rez/RezMgr.h"
-#include "text/RezFileReader.h"
+#include "shell/GameMgr.h"
 
 int g_nMusicVolume = 100;
 int g_nMusicTrackCounter = 1;
@@ -27,8 +27,6 @@ CSoundEntry* FindMusic(LPCSTR pszName) {
   return pEntry;
 }
 
-// The game reads every item through the archive behind its file reader.
-CRezMgr* Archive() { return g_pRezFileReader ? g_pRezFileReader->GetRezMgr() : nullptr; }
 
 }  // namespace
 
@@ -38,10 +36,9 @@ CSoundEntry* LoadMusic(LPCSTR pszPath, LPCSTR pszName) {
   if (!pSet) return nullptr;
   CSoundEntry* pEntry = FindMusic(pszName);
   if (pEntry) return pEntry;
-  CRezMgr* pRez = Archive();
-  if (!pRez) return nullptr;
-  CRezItem* pItem = pRez->FindItemOfType(pszPath, RezTypeKey("WAV"));
-  if (!pItem) pItem = pRez->FindItemOfType(pszPath, RezTypeKey("OGG"));
+  if (!g_RezMgr.IsOpen()) return nullptr;
+  CRezItem* pItem = g_RezMgr.FindItemOfType(pszPath, RezTypeKey("WAV"));
+  if (!pItem) pItem = g_RezMgr.FindItemOfType(pszPath, RezTypeKey("OGG"));
   if (!pItem) return nullptr;
   pEntry = pSet->AddSoundFromItem(pszName, pItem);
   if (pEntry) pEntry->m_dwGroups = MUSIC_GROUP;

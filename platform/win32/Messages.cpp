@@ -2,6 +2,7 @@
 // quit flag and synthesized WM_PAINT, in Windows' order; sending, dispatching, key translation,
 // accelerator tables and the key state.
 #include "win32/internal/WindowSystem.h"
+#include "win32/internal/GtkDialog.h"
 #include "win32/internal/ResourceStore.h"
 #include "win32/internal/sdl_window.h"
 #include "win32/win32_ext.h"
@@ -800,7 +801,10 @@ SHORT WINAPI GetAsyncKeyState(int vKey) {
   TrPumpSdlEvents();
   bool down = KeyAsync(vKey);
   // NOTE: SDL reads the keyboard only for a focused window of ours, so before the first window
-  // (WinMain's look at Shift) this is 0 unless a key was seen.
+  // (WinMain's look at Shift) we ask the display server through GTK instead.
+  if (!down && (vKey == VK_SHIFT || vKey == VK_LSHIFT || vKey == VK_RSHIFT) && AllWindows().empty() &&
+      !TrIsHeadless())
+    down = GtkShiftHeld();
   if (!down && OnVideoThread()) {
     SDL_Keymod mod = SDL_GetModState();
     if ((vKey == VK_SHIFT && (mod & KMOD_SHIFT)) || (vKey == VK_LSHIFT && (mod & KMOD_LSHIFT)) ||

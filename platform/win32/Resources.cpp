@@ -2,11 +2,15 @@
 // templates and icons that Windows would have compiled into the executable.
 #include "win32/internal/Common.h"
 #include "win32/internal/ResourceStore.h"
+#include "win32/win32_ext.h"
+
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,27 @@ void TrRegisterIcon(const char* name, const DWORD* argbPixels, int width, int he
   }
   std::lock_guard<std::mutex> lock(g_mutex);
   g_icons[trwin::ResourceKey(name)] = std::move(icon);
+}
+
+BOOL TrRegisterIconPng(const char* name, const void* png, DWORD size) {
+  if (!name || !png || size == 0) return FALSE;
+  png_image image;
+  memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png, size)) return FALSE;
+  if (image.width == 0 || image.height == 0 || image.width > 1024 || image.height > 1024) {
+    png_image_free(&image);
+    return FALSE;
+  }
+  // BGRA bytes in memory are ARGB words on this little-endian machine.
+  image.format = PNG_FORMAT_BGRA;
+  std::vector<DWORD> argb((size_t)image.width * image.height);
+  if (!png_image_finish_read(&image, nullptr, argb.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return FALSE;
+  }
+  TrRegisterIcon(name, argb.data(), (int)image.width, (int)image.height);
+  return TRUE;
 }
 
 HRSRC WINAPI FindResourceA(HMODULE, LPCSTR lpName, LPCSTR lpType) {

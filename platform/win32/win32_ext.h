@@ -47,6 +47,8 @@ void TrRegisterDialog(const char* name, const TrDialogTemplate* dialog);
 
 // Icon for LoadIconA; pixels are 0xAARRGGBB rows top-down, may be null (no art yet). Copied.
 void TrRegisterIcon(const char* name, const DWORD* argbPixels, int width, int height);
+// The same from a PNG image in memory (RGBA); FALSE when it does not decode.
+BOOL TrRegisterIconPng(const char* name, const void* png, DWORD size);
 
 // ---- Device contexts over pixel memory (surface GetDC) ----
 struct TrDCPixels {

@@ -37,6 +37,7 @@ public:
   void Free() override;
 
   // 1, or 0 when all ten slots are taken or the decoder is null.
+  // NOTE: the type key comes with the decoder here, as the sound decoder interface carries none.
   int AddDecoder(CSoundDecoder* pDecoder, DWORD dwTypeKey);
   // A new entry from a WAVE item, or through the first decoder of the item's type; null when the
   // load fails. An earlier entry of the same name is stopped and deleted.

@@ -23,6 +23,10 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
+#include "shell/GameState.h"
+#include "shell/GameUtil.h"
+#include "shell/StateFactory.h"
+#include "shell/StateNames.h"
 #include "shell/WinMain.h"
 #include "win32/win32_ext.h"
 
@@ -73,6 +77,33 @@ struct Run {
 };
 
 Run g_Run;
+
+// Stands in for a start-up screen the factory cannot make yet: shows the state's background from
+// its archive folder and presents frames, so the run walks on through the real start-up.
+class CStandInState : public CGameState {
+public:
+  bool Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) override {
+    if (!CGameState::Init(nId, dwParam1, dwParam2, dwFlags)) return false;
+    if (LoadBackground(GetName(), DISPLAY_THIRD_ID, false)) RefillBackBuffer();
+    printf("drive: stand-in %s state entered (background %s)\n", GetName(),
+           m_szBackground[0] ? m_szBackground : "not found");
+    return true;
+  }
+};
+
+CState* NewStandInState() { return new CStandInState(); }
+
+// Puts stand-ins in the rows of the start-up states that have no screen of their own yet.
+void RegisterStandIns() {
+  for (int nId : {STATE_LOADING, STATE_LOGO}) {
+    PFNNEWGAMESTATE pfnReal = SetStateCreator(nId, NewStandInState);
+    if (pfnReal != nullptr) {
+      SetStateCreator(nId, pfnReal);
+    } else {
+      printf("drive: %s has no screen yet; a stand-in takes its place\n", GetStateName(nId));
+    }
+  }
+}
 
 // Idle passes without a frame after which the run is given up (the window never became active).
 const unsigned long long kStallPasses = 2000000;
@@ -466,6 +497,7 @@ int main(int argc, char** argv) {
   if (!opt.bRealClock) TrSetFakeClock(TRUE, 1000, 1);
 
   TrRegisterGameResources();
+  RegisterStandIns();
   QorSetIdleHook(OnIdlePass);
   std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
   cmdLine.push_back('\0');

@@ -111,6 +111,14 @@ void FlushGtk() {
 }
 }  // namespace
 
+bool GtkShiftHeld() {
+  if (!StartGtk()) return false;
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return false;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(display);
+  return keymap && (gdk_keymap_get_modifier_state(keymap) & GDK_SHIFT_MASK) != 0;
+}
+
 int RunGtkFileChooser(const std::string& title, const std::vector<FileFilter>& filters, int filterIndex,
                       const std::string& initialDir, std::string* path) {
   if (!StartGtk()) return -1;

@@ -17,5 +17,7 @@ struct FileFilter {
 // GTK's file chooser; 1 chosen (path set), 0 cancelled, -1 GTK could not start.
 int RunGtkFileChooser(const std::string& title, const std::vector<FileFilter>& filters, int filterIndex,
                       const std::string& initialDir, std::string* path);
+// Whether Shift is held now, read from the display server; false when GTK cannot start.
+bool GtkShiftHeld();
 
 }  // namespace trwin

@@ -15,7 +15,7 @@
 #include "libs/DSndMgr/SoundEntry.h"
 #include "qor32/app/SoundArchiveBuilder.h"
 #include "rez/RezMgr.h"
-#include "text/RezFileReader.h"
+#include "shell/GameMgr.h"
 
 namespace fx = sound_fixtures;
 
@@ -41,9 +41,7 @@ protected:
                                                   std::to_string(kFrames * 2).c_str()));
     m_Archive.Add("MUSIC/PLAY3.WAV", wave);
     m_Archive.Add("MUSIC/PLAY5.WAV", wave);
-    ASSERT_TRUE(m_Archive.Open(m_Rez));
-    m_pOldReader = g_pRezFileReader;
-    g_pRezFileReader = &m_Reader;
+    ASSERT_TRUE(m_Archive.Open(g_RezMgr));
     g_QorEngine.m_pDirectSoundMgr = &m_Mgr;
     g_QorEngine.m_pSoundSetMgr = &m_Set;
     ASSERT_TRUE(m_Set.Init(0));
@@ -59,7 +57,7 @@ protected:
     m_Set.Free();
     g_QorEngine.m_pDirectSoundMgr = nullptr;
     g_QorEngine.m_pSoundSetMgr = nullptr;
-    g_pRezFileReader = m_pOldReader;
+    g_RezMgr.Close();
     g_bSoundEnabled = TRUE;
     g_nMusicVolume = 100;
     SoundMgrTest::TearDown();
@@ -72,9 +70,6 @@ protected:
   bool Playing(int nTrack) { return Entry(nTrack) && Entry(nTrack)->m_pSound->IsPlaying(); }
 
   CSoundArchiveBuilder m_Archive{"music"};
-  CRezMgr m_Rez;
-  CRezFileReader m_Reader{&m_Rez};
-  CRezFileReader* m_pOldReader = nullptr;
   CSoundSetMgr m_Set{&g_QorEngine};
   COggDecoderForTesting m_Decoder;
 };
@@ -129,6 +124,8 @@ TEST_F(MusicTest, PlayMusicTrack_CrossFades) {
 }
 
 TEST_F(MusicTest, UpdateMusic_ChecksEveryThreeSecondsFromTheTitleScreenOn) {
+  UpdateMusic(-1, 16);
+  EXPECT_EQ(g_nCurrentMusicTrack, 0) << "no state, no music";
   UpdateMusic(2, 16);
   EXPECT_EQ(g_nCurrentMusicTrack, 0) << "no music on the logo screens";
   EXPECT_EQ(g_nMusicCheckCountdown, 0);

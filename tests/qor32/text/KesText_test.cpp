@@ -111,6 +111,15 @@ TEST_F(CKesTextTest, Wrap_LongWordsOverflowCentred) {
   EXPECT_EQ(two.right - two.left, w);
 }
 
+TEST_F(CKesTextTest, Wrap_LongTextsInANarrowBox) {
+  std::string sChars(1500, 'm'), sWords;
+  for (int i = 0; i < 300; i++) sWords += "snow ";
+  KesBox chars = Measure(sChars.c_str(), 0, 0, Width("mmm", "Chars"), 1000, KESTEXT_LEFT | KESTEXT_TOP, "Chars", 10);
+  EXPECT_EQ((chars.bottom - chars.top) / 10 + 1, 500) << "three characters a line";
+  KesBox words = Measure(sWords.c_str(), 0, 0, Width("snow snow"), 1000, KESTEXT_LEFT | KESTEXT_TOP, "Test", 10);
+  EXPECT_EQ((words.bottom - words.top) / 10 + 1, 150) << "two words a line";
+}
+
 TEST_F(CKesTextTest, Lines_BreakCharacters) {
   const DWORD dwTop = KESTEXT_LEFT | KESTEXT_TOP;
   struct Case {
