@@ -266,7 +266,8 @@ int LogicMessage(CLogic* pLogic, CObjectStream* pStream, DWORD dwMessage, DWORD 
       if (!ReadLogicRecord(pLogic, pStream)) return 0;
       break;
     case OBJMSG_FIXUP:
-      if (pLogic->m_dwRefInstance) pLogic->m_pRefObject = ResolveInstance(pStream, pLogic->m_pOwner, pLogic->m_dwRefInstance);
+      if (pLogic->m_dwRefInstance)
+        pLogic->m_pRefObject = ResolveInstance(pStream, pLogic->m_pOwner, pLogic->m_dwRefInstance);
       break;
     default:
       break;
@@ -313,8 +314,7 @@ int AniObjectMessage(CAniObject* pObject, CObjectStream* pStream, DWORD dwMessag
       sSound = pEngine->m_pSoundSetMgr->GetName(pObject->m_pSoundEntry);
     if (!pStream->WriteI32(pObject->m_nWordBeforeFrame) || !pStream->WriteI32(pObject->m_nFrame) ||
         !pStream->WriteU32(pObject->m_pFrame ? 1 : 0) ||
-        !pStream->WriteName(pObject->m_pImageSet ? pObject->m_pImageSet->GetName() : "") ||
-        !pStream->WriteName(sSound))
+        !pStream->WriteName(pObject->m_pImageSet ? pObject->m_pImageSet->GetName() : "") || !pStream->WriteName(sSound))
       return 0;
   } else if (dwMessage == OBJMSG_READ) {
     int nWord = 0, nFrame = 0;

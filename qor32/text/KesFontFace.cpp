@@ -126,7 +126,8 @@ CKesFontFace::CKesFontFace(CLogFile* pLog)
 CKesFontFace::~CKesFontFace() { Unload(); }
 
 bool CKesFontFace::LoadFromFile(const char* pszPath, int nFaceIndex, int nGamma) {
-  if (nGamma == 0 || !pszPath || !*pszPath) return false;
+  // NOTE: a negative gamma is refused like 0; it would turn the table upside down.
+  if (nGamma <= 0 || !pszPath || !*pszPath) return false;
   if (!InitFreeTypeLibrary()) return false;
   Unload();
   // NOTE: paths from the info files may use "\"; FreeType opens them with the C library.
@@ -139,7 +140,7 @@ bool CKesFontFace::LoadFromFile(const char* pszPath, int nFaceIndex, int nGamma)
 }
 
 bool CKesFontFace::LoadFromMemory(const uint8_t* pData, long nSize, int nFaceIndex, int nGamma) {
-  if (nGamma == 0 || !pData || nSize <= 0) return false;
+  if (nGamma <= 0 || !pData || nSize <= 0) return false;
   if (!InitFreeTypeLibrary()) return false;
   Unload();
   FT_Face pFace = nullptr;
@@ -176,12 +177,13 @@ void CKesFontFace::Unload() {
 void CKesFontFace::ClearCaches() { m_Caches.clear(); }
 
 void CKesFontFace::SetGamma(int nGamma) {
+  if (nGamma <= 0) return;
   m_nTableOpacity = -1;
   m_dGamma = nGamma / 1000.0;
   const double dExponent = 1.0 / (nGamma * 0.001);
   for (int i = 0; i < 256; i++) {
     double v = 255.0 * std::pow(i * 0.00392156862745098, dExponent);
-    m_Gamma[i] = uint8_t(std::clamp(int(v), 0, 255));
+    m_Gamma[i] = uint8_t(std::clamp(v, 0.0, 255.0));
   }
 }
 

@@ -102,6 +102,27 @@ void CKesFontFace::BlendGlyphIntoSurface(const CDirSurf* pSurf, uint8_t* pBits, 
     if (g_nRedShift < 0 || g_nGreenShift < 0 || g_nBlueShift < 0) return;
     const int rs = g_nRedShift, gs = g_nGreenShift, bs = g_nBlueShift;
     const uint8_t* gamma = OpacityTable(nOpacity);
+    if (nDepth == 32 && gs == 8 && ((rs == 16 && bs == 0) || (rs == 0 && bs == 16))) {
+      // The common layouts: red and blue blend together in one word (each product stays below
+      // 65536, so the two never meet), with the same truncation as channel by channel.
+      const uint32_t dwRB = (uint32_t(nRed) << rs) | (uint32_t(nBlue) << bs), dwG = uint32_t(nGreen) << 8;
+      for (int r = r0; r < r1; r++) {
+        const uint8_t* pRow = g.pBuffer + size_t(r) * size_t(g.nPitch);
+        uint8_t* pDest = pBits + (int64_t(g.nTop) + r) * lPitch + (int64_t(g.nLeft) + c0) * 4;
+        for (int c = c0; c < c1; c++, pDest += 4) {
+          const uint32_t a = gamma[pRow[c]];
+          if (a == 0) continue;
+          uint32_t v;
+          memcpy(&v, pDest, 4);
+          const uint32_t inv = 255 - a;
+          const uint32_t rb = ((((v & 0xFF00FFu) * inv) >> 8) & 0xFF00FFu) + (((dwRB * a) >> 8) & 0xFF00FFu);
+          const uint32_t gg = ((((v & 0xFF00u) * inv) >> 8) & 0xFF00u) + (((dwG * a) >> 8) & 0xFF00u);
+          v = (v & 0xFF000000u) | rb | gg;
+          memcpy(pDest, &v, 4);
+        }
+      }
+      return;
+    }
     if (nDepth == 32) {
       const uint32_t dwKeep = ~((0xFFu << rs) | (0xFFu << gs) | (0xFFu << bs));
       for (int r = r0; r < r1; r++) {

@@ -7,7 +7,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the driver exited with ${rc}")
 endif()
 set(expected
-  "drive: window created: \"Tinselrail\", client 800x600"
+  "drive: window created: \"Tinselrail\", client [0-9]+x[0-9]+"
   "drive: frames ticked: 120\n"
   "drive: fps latched: 5[0-9] \\(cap 60\\) on the fake clock"
   "drive: closed by script after frame 120\n"

@@ -8,6 +8,7 @@ Every source file is one rule that makes one or more archive items:
   NAME.fam        a family recipe (kind = svg | digits | kim-labels)       -> several items
   NAME.fonts      system font files copied into this folder                -> their file names
   NAME.sound, NAME.tune   sound and music recipes for the synth maker      -> NAME.OGG
+  NAME.anitxt             animation sources for the animation maker        -> NAME.ANI
                   (run as: SYNTH RECIPE OUT.OGG; the Ogg carries its ORIGSIZE comment)
   *.KIM *.KIF *.TXT *.ANI  text items, copied as they are
 
@@ -17,7 +18,7 @@ by the value of the expression; svgkit.py supplies the shared drawing helpers.
 
 Commands:
   plan   --assets DIR --out DIR --cmake FILE      write the build rules for CMake
-  build  --assets DIR --out DIR --trimg EXE [--synth EXE] RULE...
+  build  --assets DIR --out DIR --trimg EXE [--synth EXE] [--trani EXE] RULE...
   all    --assets DIR --out DIR --trimg EXE       every rule, then prune
   prune  --assets DIR --out DIR                   drop staged files no rule makes
   verify --assets DIR --trimg EXE [--against DIR] stage twice afresh and compare bytes
@@ -150,6 +151,8 @@ def plan(assets):
                                   [src] + files, params={"files": files}))
             elif lower.endswith((".sound", ".tune")):
                 rules.append(Rule(rel, "synth", src, [out(os.path.splitext(name)[0].upper() + ".OGG")], [src]))
+            elif lower.endswith(".anitxt"):
+                rules.append(Rule(rel, "ani", src, [out(name[:-7].upper() + ".ANI")], [src]))
             elif os.path.splitext(lower)[1] in COPY_EXTENSIONS:
                 rules.append(Rule(rel, "copy", src, [rel], [src]))
             else:
@@ -244,7 +247,8 @@ def key_args(opts, out_dir):
     return args
 
 
-def make(rule, out_dir, trimg, synth=None):
+def make(rule, out_dir, trimg, makers=None):
+    makers = makers or {}
     for o in rule.outputs:
         os.makedirs(os.path.dirname(os.path.join(out_dir, o)) or out_dir, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="trstage-") as work:
@@ -271,9 +275,13 @@ def make(rule, out_dir, trimg, synth=None):
         elif kind == "kim-labels":
             make_kim_labels(rule, out_dir)
         elif kind == "synth":
-            if not synth:
+            if not makers.get("synth"):
                 raise RecipeError(f"{rule.id}: no synth maker is built (a CMake target trsynth)")
-            run([synth, rule.source, os.path.join(out_dir, rule.outputs[0])])
+            run([makers["synth"], rule.source, os.path.join(out_dir, rule.outputs[0])])
+        elif kind == "ani":
+            if not makers.get("trani"):
+                raise RecipeError(f"{rule.id}: no animation maker is built (a CMake target trani)")
+            run([makers["trani"], rule.source, os.path.join(out_dir, rule.outputs[0])])
         else:
             raise RecipeError(f"{rule.id}: unknown rule kind {kind}")
 
@@ -373,7 +381,7 @@ def order(rules):
     return result
 
 
-def stage_all(assets, out_dir, trimg, jobs=6, synth=None):
+def stage_all(assets, out_dir, trimg, jobs=6, makers=None):
     rules = order(plan(assets))
     os.makedirs(out_dir, exist_ok=True)
     by_id = {r.id: r for r in rules}
@@ -386,7 +394,7 @@ def stage_all(assets, out_dir, trimg, jobs=6, synth=None):
             ready = [r for r in pending if all(maker[s.upper()] in finished for s in r.staged_inputs)]
             for r in ready:
                 pending.remove(r)
-                running[pool.submit(make, r, out_dir, trimg, synth)] = r.id
+                running[pool.submit(make, r, out_dir, trimg, makers)] = r.id
             done, _ = concurrent.futures.wait(running, return_when=concurrent.futures.FIRST_COMPLETED)
             for fut in done:
                 rid = running.pop(fut)
@@ -467,11 +475,13 @@ def main(argv):
     ap.add_argument("--out")
     ap.add_argument("--trimg")
     ap.add_argument("--synth")
+    ap.add_argument("--trani")
     ap.add_argument("--cmake")
     ap.add_argument("--against")
     ap.add_argument("--svg")
     ap.add_argument("--jobs", type=int, default=6)
     a = ap.parse_intermixed_args(argv)
+    makers = {"synth": a.synth, "trani": a.trani}
     try:
         if a.command == "plan":
             write_cmake(order(plan(a.assets)), a.assets, os.path.abspath(a.out), a.cmake)
@@ -480,16 +490,16 @@ def main(argv):
             for rid in a.rules:
                 if rid not in by_id:
                     raise RecipeError(f"no rule {rid}")
-                make(by_id[rid], a.out, a.trimg, a.synth)
+                make(by_id[rid], a.out, a.trimg, makers)
         elif a.command == "all":
-            stage_all(a.assets, a.out, a.trimg, a.jobs, a.synth)
+            stage_all(a.assets, a.out, a.trimg, a.jobs, makers)
         elif a.command == "prune":
             prune(plan(a.assets), a.out)
         elif a.command == "verify":
             with tempfile.TemporaryDirectory(prefix="trverify-") as tmp:
                 first, second = os.path.join(tmp, "first"), os.path.join(tmp, "second")
-                stage_all(a.assets, first, a.trimg, a.jobs, a.synth)
-                stage_all(a.assets, second, a.trimg, a.jobs, a.synth)
+                stage_all(a.assets, first, a.trimg, a.jobs, makers)
+                stage_all(a.assets, second, a.trimg, a.jobs, makers)
                 problems = compare_trees(first, second)
                 if a.against:
                     problems += compare_trees(first, a.against)

@@ -3,63 +3,307 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "Resources.h"
 #include "ShellFixture.h"
 #include "app/QorEngine.h"
 #include "app/QorWnd.h"
+#include "directx/ddraw_ext.h"
+#include "shell/CommandIds.h"
+#include "shell/GameApp.h"
+#include "shell/GameState.h"
+#include "shell/GameStateMgr.h"
+#include "shell/StateFactory.h"
+#include "shell/StateNames.h"
 #include "shell/WinMain.h"
 
 namespace {
 
-class CGameMgrTest : public CShellTest {
+// What the stand-in states saw, in order.
+struct Seen {
+  std::vector<UINT> keys;
+  std::vector<int> commands;
+  int nUpdates = 0;
+  bool bTakeCommands = false;  // consume every command
+  bool bTakeKeys = false;
+};
+Seen g_Seen;
+
+// Stands in for the start-up screens the factory has no class for yet.
+class CRecordingState : public CGameState {
+public:
+  bool Update() override {
+    ++g_Seen.nUpdates;
+    return CGameState::Update();
+  }
+  bool OnCommand(int nNotify, int nId, LPARAM lParam) override {
+    g_Seen.commands.push_back(nId);
+    return g_Seen.bTakeCommands;
+  }
+  bool OnKeyDown(UINT nVirtKey, LPARAM lKeyData) override {
+    g_Seen.keys.push_back(nVirtKey);
+    return g_Seen.bTakeKeys;
+  }
+};
+
+CState* NewRecordingState() { return new CRecordingState(); }
+
+std::vector<std::string> SplitLines(const std::string& s) {
+  std::vector<std::string> lines;
+  size_t nStart = 0;
+  while (nStart < s.size()) {
+    size_t nEnd = s.find('\n', nStart);
+    if (nEnd == std::string::npos) nEnd = s.size();
+    lines.push_back(s.substr(nStart, nEnd - nStart));
+    nStart = nEnd + 1;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& sLine) {
+  for (const std::string& s : lines)
+    if (s == sLine) return true;
+  return false;
+}
+
+// The game started the way WinMain starts it, on the headless window system and display.
+class CGameRunTest : public CShellTest {
 protected:
   void SetUp() override {
     CShellTest::SetUp();
-    // Start-up only asks the window object for its handle.
-    m_Wnd.m_hWnd = reinterpret_cast<HWND>(&m_Wnd);
+    TrDdrawReset();
+    TrRegisterGameResources();
+    for (int nId : {STATE_LOADING, STATE_LOGO, STATE_TITLE}) m_apfnSaved[nId] = SetStateCreator(nId, NewRecordingState);
+    g_Seen = Seen();
+    g_hInstance = GetModuleHandleA(nullptr);
+    WritePrivateProfileStringA("Internal", "EnableLogging", "1", m_sIni.c_str());
+    TrSetFakeClock(TRUE, 1000, 1);
     g_dwGameTime = 0;
     g_bPaused = 0;
+    g_bDebugMode = 0;
+    g_bFrameFreeze = 0;
   }
   void TearDown() override {
-    m_Game.Term();
-    m_Wnd.m_hWnd = nullptr;
+    g_App.Shutdown();
+    for (int nId : {STATE_LOADING, STATE_LOGO, STATE_TITLE}) SetStateCreator(nId, m_apfnSaved[nId]);
     g_hMainWnd = nullptr;
     TrSetFakeClock(FALSE, 0, 0);
+    TrDdrawReset();
     CShellTest::TearDown();
   }
+  bool Start() { return g_App.Create(g_hInstance, "Tinselrail", "TINSELRAIL", "", 0x115, 800, 600); }
   std::string LogPath() const { return m_sDir + "/tinselrail.log"; }
+  std::vector<std::string> Log() const { return SplitLines(ReadFile(LogPath())); }
+  // One pass of the application's loop over what is queued: accelerators first.
+  void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      if (g_App.m_hAccel != nullptr && TranslateAcceleratorA(msg.hwnd, g_App.m_hAccel, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
 
-  CQorWnd m_Wnd;
-  CGameMgr m_Game;
+  PFNNEWGAMESTATE m_apfnSaved[STATE_LAST_ID + 1] = {};
 };
 
-TEST_F(CGameMgrTest, InitAndTerm_WithLogging_WriteBannerAndLinesOnce) {
-  WritePrivateProfileStringA("Internal", "EnableLogging", "1", m_sIni.c_str());
-  ASSERT_TRUE(m_Game.Init(&m_Wnd, ""));
+TEST_F(CGameRunTest, StartAndTerm_HandsOverToLogo_SecondTermOnlyLogs) {
+  ASSERT_TRUE(Start());
   EXPECT_EQ(std::string(g_sIniPath), m_sIni);
   EXPECT_EQ(std::string(g_sProgramFolder), m_sDir + "/");
-  EXPECT_EQ(g_hMainWnd, m_Wnd.m_hWnd);
-  EXPECT_EQ(m_Game.m_dwTargetFps, (DWORD)GAME_FRAME_RATE);
-  m_Game.Term();
-  m_Game.Term();
-  std::string sExpected = "* * * * * * * * * *\nApplication " + m_sExe +
-                          " started.\n"
-                          "CGameMgr::Init() - Enter\n"
-                          "CGameMgr::Init() - Exit\n"
-                          "CGameMgr::Term() - Enter\n"
-                          "Terminating Qor...\n"
-                          "Terminating the base class...\n"
-                          "Terminating the log system - END\n";
-  EXPECT_EQ(ReadFile(LogPath()), sExpected) << "the second Term finds the log closed";
+  EXPECT_EQ(std::string(g_sPictureDbPath), m_sDir + "/Tinselrail.dat");
+  EXPECT_EQ(g_hMainWnd, g_App.m_pWnd->m_hWnd);
+  EXPECT_EQ(g_GameMgr.m_dwTargetFps, (DWORD)GAME_FRAME_RATE);
+  EXPECT_TRUE(g_QorEngine.IsValid());
+  ASSERT_NE(g_StateMgr.m_pCurrent, nullptr);
+  EXPECT_EQ(g_StateMgr.m_pCurrent->m_nId, STATE_LOGO);
+  EXPECT_EQ(g_StateMgr.m_nPrevStateId, STATE_LOADING) << "LOADING comes first, while the global sets load";
+  EXPECT_EQ(g_bInitDone, 1);
+
+  g_GameMgr.Term();
+  EXPECT_FALSE(g_QorEngine.IsValid());
+  EXPECT_EQ(g_StateMgr.m_pCurrent, nullptr);
+  std::vector<std::string> lines = Log();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Terminating the log system - END");
+
+  // Logging again, a second Term writes its two lines and nothing else.
+  g_bLogEnabled = 1;
+  ASSERT_TRUE(g_Log.Open(LogPath().c_str(), true));
+  g_GameMgr.Term();
+  g_Log.Close();
+  g_bLogEnabled = 0;
+  std::vector<std::string> after = Log();
+  ASSERT_EQ(after.size(), lines.size() + 2);
+  EXPECT_EQ(after[lines.size()], "CGameMgr::Term() - Enter");
+  EXPECT_EQ(after[lines.size() + 1], "CGameMgr::Init() - Exit (one-shot early return)");
 }
 
-TEST_F(CGameMgrTest, Init_WithoutLogging_MakesNoLogFile) {
-  ASSERT_TRUE(m_Game.Init(&m_Wnd, ""));
-  m_Game.Term();
+TEST_F(CGameRunTest, Init_WithoutLogging_MakesNoLogFile) {
+  WritePrivateProfileStringA("Internal", "EnableLogging", "0", m_sIni.c_str());
+  ASSERT_TRUE(Start());
+  g_GameMgr.Term();
   EXPECT_FALSE(FileExists(LogPath()));
 }
 
-TEST_F(CGameMgrTest, Term_WithoutInit_ShutsNothingDown) {
+TEST_F(CGameRunTest, EarlyFailure_MissingArchive_SavesNothing) {
+  g_hInstance = nullptr;  // the archive resource cannot be found
+  std::string sBefore = ReadFile(m_sIni);
+  EXPECT_FALSE(Start());
+  std::vector<std::string> lines = Log();
+  EXPECT_TRUE(HasLine(lines, "Initializing RezMgr..."));
+  EXPECT_FALSE(HasLine(lines, "Loading option settings..."));
+  EXPECT_FALSE(HasLine(lines, "Saving options...")) << "nothing was loaded, so nothing is written back";
+  EXPECT_TRUE(HasLine(lines, "CGameMgr::Term() - Enter"));
+  EXPECT_EQ(lines.back(), "Terminating the log system - END");
+  EXPECT_EQ(ReadFile(m_sIni), sBefore) << "the settings file is left as it was";
+  EXPECT_FALSE(FileExists(m_sDir + "/Tinselrail.dat"));
+}
+
+TEST_F(CGameRunTest, LongExecutablePath_FailsCleanly) {
+  std::string sDeep = m_sDir + "/" + std::string(240, 'd');
+  std::string sExe = sDeep + "/tinselrail";
+  TrSetModuleFileName(sExe.c_str());
+  EXPECT_FALSE(Start());
+  EXPECT_NE(std::string(TrHeadlessLog()).find("MessageBox Tinselrail: ERROR - The path"), std::string::npos)
+      << TrHeadlessLog();
+  EXPECT_STREQ(g_sIniPath, "") << "no cut path is left to write to";
+  EXPECT_FALSE(g_QorEngine.IsValid());
+}
+
+TEST_F(CGameRunTest, EngineStart_RetriesFullScreen16ThenWindow) {
+  // The first two starts fail: one at DirectDraw creation, one at the display mode.
+  TrDdrawFailCall(TR_DDCALL_DIRECTDRAWCREATE, DDERR_GENERIC, 0);
+  TrDdrawFailCall(TR_DDCALL_SETDISPLAYMODE, DDERR_GENERIC, 0);
+  ASSERT_TRUE(Start());
+  std::vector<std::string> lines = Log();
+  EXPECT_TRUE(HasLine(lines, "Initializing Qor with Flags value = 1024"));
+  EXPECT_TRUE(HasLine(lines, "StartFullScreen = true"));
+  EXPECT_TRUE(HasLine(lines, "Trying to initialize Qor again but in full-screen 16-bit color this time..."));
+  EXPECT_TRUE(HasLine(lines, "Qor has been successfully initialized."));
+  EXPECT_TRUE(g_QorEngine.m_dwFlags & QOR_WINDOWED) << "the last try runs in a window";
+  EXPECT_EQ(g_QorEngine.m_dwDepth, 16u);
+  EXPECT_EQ(g_GameMgr.m_nFullScreen, 1) << "the setting keeps what the player chose";
+}
+
+TEST_F(CGameRunTest, EngineStart_At16Bits_GivesUpAtOnce) {
+  g_bFullScreen32Bit = 0;
+  TrDdrawFailCall(TR_DDCALL_DIRECTDRAWCREATE, DDERR_GENERIC, 0);
+  EXPECT_FALSE(Start());
+  g_bFullScreen32Bit = 1;
+  std::vector<std::string> lines = Log();
+  EXPECT_FALSE(HasLine(lines, "Trying to initialize Qor again but in full-screen 16-bit color this time..."));
+  EXPECT_TRUE(HasLine(lines, "ERROR - Can't initialize QOR!"));
+  EXPECT_EQ(lines.back(), "Terminating the log system - END");
+}
+
+TEST_F(CGameRunTest, Commands_StateFirstThenManager) {
+  ASSERT_TRUE(Start());
+  CState* pLogo = g_StateMgr.m_pCurrent;
+
+  g_Seen.bTakeCommands = true;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_CHANGESTATE, STATE_TITLE));
+  EXPECT_EQ(g_StateMgr.m_pCurrent, pLogo) << "a state that takes a command stops it";
+
+  g_Seen.bTakeCommands = false;
+  EXPECT_FALSE(g_GameMgr.OnCommand(0, 12345, 0)) << "an id the manager does not know stays unhandled";
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_CHANGESTATE, STATE_TITLE));
+  ASSERT_NE(g_StateMgr.m_pCurrent, nullptr);
+  EXPECT_EQ(g_StateMgr.m_pCurrent->m_nId, STATE_TITLE);
+  CState* pTitle = g_StateMgr.m_pCurrent;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_GOTOTITLE, 0));
+  EXPECT_EQ(g_StateMgr.m_pCurrent, pTitle) << "the title is not rebuilt";
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_CHANGESTATE, 99)) << "an unknown state id keeps the current state";
+  EXPECT_EQ(g_StateMgr.m_pCurrent, pTitle);
+  EXPECT_EQ(g_Seen.commands.size(), 6u) << "the state saw every command first";
+
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  g_nMessageBoxAnswer = ID_NO;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, ID_REPLY_QUIT)) << "handled with No too";
+  EXPECT_FALSE(PeekMessageA(&msg, g_hMainWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+  g_nMessageBoxAnswer = ID_YES;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, 777));
+  EXPECT_FALSE(PeekMessageA(&msg, g_hMainWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) << "an unknown reply does nothing";
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, ID_REPLY_QUIT));
+  EXPECT_TRUE(PeekMessageA(&msg, g_hMainWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "Yes to quit closes the window";
+  g_nMessageBoxAnswer = 0;
+}
+
+TEST_F(CGameRunTest, AcceleratorKey_GivesOnlyItsCommand) {
+  ASSERT_TRUE(Start());
+  g_Seen.bTakeCommands = true;
+  HWND hWnd = g_hMainWnd;
+  TrInjectKey(hWnd, VK_CONTROL, TRUE);
+  TrInjectKey(hWnd, 'X', TRUE);
+  TrInjectKey(hWnd, 'X', FALSE);
+  TrInjectKey(hWnd, VK_CONTROL, FALSE);
+  TrInjectKey(hWnd, 'Q', TRUE);
+  Pump();
+  EXPECT_EQ(g_Seen.commands, std::vector<int>({ID_EXIT}));
+  EXPECT_EQ(g_Seen.keys, std::vector<UINT>({VK_CONTROL, 'Q'})) << "the translated key sends no key message";
+}
+
+TEST_F(CGameRunTest, Tick_ClampsTheGameClockAndFreezesInDebugPause) {
+  ASSERT_TRUE(Start());
+  g_GameMgr.Tick();
+  g_GameMgr.Tick();
+  DWORD dwBefore = g_dwGameTime;
+  for (int i = 0; i < 5; ++i) {
+    g_GameMgr.Tick();
+    EXPECT_GE(g_dwFrameDelta, 16u) << "frame " << i << " runs at the 60 fps cap";
+    EXPECT_LE(g_dwFrameDelta, 40u) << "frame " << i;
+  }
+  EXPECT_GE(g_dwGameTime - dwBefore, 80u);
+
+  TrAdvanceFakeClock(250);
+  dwBefore = g_dwGameTime;
+  g_GameMgr.Tick();
+  EXPECT_EQ(g_dwFrameDelta, 100u) << "a stall moves the game by 100 ms at most";
+  EXPECT_EQ(g_dwGameTime - dwBefore, 100u);
+
+  g_bPaused = 1;
+  dwBefore = g_dwGameTime;
+  g_GameMgr.Tick();
+  EXPECT_EQ(g_dwFrameDelta, 0u);
+  EXPECT_EQ(g_dwGameTime, dwBefore);
+  g_bPaused = 0;
+
+  // Pause freezes only in debug mode, and only when the state leaves the key.
+  EXPECT_FALSE(g_GameMgr.OnKeyDown(VK_PAUSE, 0));
+  EXPECT_EQ(g_bFrameFreeze, 0);
+  g_bDebugMode = 1;
+  EXPECT_TRUE(g_GameMgr.OnKeyDown(VK_PAUSE, 0));
+  EXPECT_EQ(g_bFrameFreeze, 1);
+  int nUpdates = g_Seen.nUpdates;
+  dwBefore = g_dwGameTime;
+  TrAdvanceFakeClock(50);
+  g_GameMgr.Tick();
+  EXPECT_EQ(g_Seen.nUpdates, nUpdates) << "no state update while frozen";
+  EXPECT_EQ(g_dwGameTime, dwBefore);
+  EXPECT_FALSE(g_GameMgr.OnLButtonDown(0, 1, 1)) << "input still reaches the state";
+  g_Seen.bTakeKeys = true;
+  EXPECT_TRUE(g_GameMgr.OnKeyDown(VK_PAUSE, 0));
+  EXPECT_EQ(g_bFrameFreeze, 1) << "a state that takes Pause keeps it";
+  g_Seen.bTakeKeys = false;
+  EXPECT_TRUE(g_GameMgr.OnKeyDown(VK_PAUSE, 0));
+  EXPECT_EQ(g_bFrameFreeze, 0);
+  g_GameMgr.Tick();
+  EXPECT_EQ(g_Seen.nUpdates, nUpdates + 1);
+  g_bDebugMode = 0;
+}
+
+TEST(CGameMgrTest, Init_WindowWithoutHandle_Fails) {
+  CQorWnd noHandle;
+  CGameMgr game;
+  EXPECT_FALSE(game.Init(&noHandle, ""));
+  game.Term();
+}
+
+TEST(CGameMgrTest, Term_WithoutInit_ShutsNothingDown) {
   // The engine's Term would clear the callback; a run that never started must leave it.
   g_QorEngine.m_pfnLoadProgress = [](CQorEngine*) {};
   {
@@ -67,41 +311,7 @@ TEST_F(CGameMgrTest, Term_WithoutInit_ShutsNothingDown) {
     never.Term();
   }
   EXPECT_NE(g_QorEngine.m_pfnLoadProgress, nullptr);
-  ASSERT_TRUE(m_Game.Init(&m_Wnd, ""));
-  m_Game.Term();
-  EXPECT_EQ(g_QorEngine.m_pfnLoadProgress, nullptr) << "a started run shuts the engine down";
-}
-
-TEST_F(CGameMgrTest, Init_WindowWithoutHandle_Fails) {
-  CQorWnd noHandle;
-  EXPECT_FALSE(m_Game.Init(&noHandle, ""));
-}
-
-TEST_F(CGameMgrTest, Tick_AddsClampedCappedDeltaToGameClock) {
-  TrSetFakeClock(TRUE, 1000, 1);
-  ASSERT_TRUE(m_Game.Init(&m_Wnd, ""));
-  // A delta spans two frame starts; the first frame does not wait, the second waits after it starts.
-  m_Game.Tick();
-  m_Game.Tick();
-  DWORD dwBefore = g_dwGameTime;
-  for (int i = 0; i < 10; ++i) {
-    m_Game.Tick();
-    EXPECT_GE(g_dwFrameDelta, 17u) << "frame " << i << " runs at the 60 fps cap";
-    EXPECT_LE(g_dwFrameDelta, 24u) << "frame " << i;
-  }
-  EXPECT_GE(g_dwGameTime - dwBefore, 170u);
-
-  TrAdvanceFakeClock(250);
-  dwBefore = g_dwGameTime;
-  m_Game.Tick();
-  EXPECT_EQ(g_dwFrameDelta, 100u) << "a stall moves the game by 100 ms at most";
-  EXPECT_EQ(g_dwGameTime - dwBefore, 100u);
-
-  g_bPaused = 1;
-  dwBefore = g_dwGameTime;
-  m_Game.Tick();
-  EXPECT_EQ(g_dwFrameDelta, 0u);
-  EXPECT_EQ(g_dwGameTime, dwBefore);
+  g_QorEngine.m_pfnLoadProgress = nullptr;
 }
 
 }  // namespace

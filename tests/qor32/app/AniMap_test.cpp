@@ -18,11 +18,12 @@
 namespace {
 
 const char* const kGameAnimations[] = {
-    "NULL",         "CYCLE20",         "CYCLE25",         "CYCLE30",         "CYCLE40",    "CYCLE50",
-    "CYCLE100",     "CYCLE150",        "CYCLE200",        "CYCLE500",        "REVERSECYCLE50",
-    "REVERSECYCLE100", "REVERSECYCLE200", "REVERSECYCLE500", "FORWARD50",    "FORWARD75",  "FORWARD100",
-    "BACKWARD50",   "BACKWARD100",     "BACKFORTH100",    "BACKFORTH200",    "LIGHTSOFF",  "LIGHTSREDON",
-    "LIGHTSGREENON", "LIGHTSFLASH",    "BONUSFLOAT"};
+    "NULL",           "CYCLE20",         "CYCLE25",         "CYCLE30",         "CYCLE40",
+    "CYCLE50",        "CYCLE100",        "CYCLE150",        "CYCLE200",        "CYCLE500",
+    "REVERSECYCLE50", "REVERSECYCLE100", "REVERSECYCLE200", "REVERSECYCLE500", "FORWARD50",
+    "FORWARD75",      "FORWARD100",      "BACKWARD50",      "BACKWARD100",     "BACKFORTH100",
+    "BACKFORTH200",   "LIGHTSOFF",       "LIGHTSREDON",     "LIGHTSGREENON",   "LIGHTSFLASH",
+    "BONUSFLOAT"};
 
 std::vector<uint8_t> ReadItem(const std::string& sRelative) {
   std::ifstream in(std::string(SP_ANI_TREE) + "/" + sRelative, std::ios::binary);
@@ -144,7 +145,8 @@ TEST_F(AniMapTest, Parse_SoundNamesSplitAtEverySeparatorByte) {
 TEST_F(AniMapTest, Parse_EveryTruncationOrDamageFailsCleanly) {
   std::vector<std::string> items;
   for (const char* pszName : kGameAnimations) items.push_back(std::string("GAME/ANIS/") + pszName + ".ANI");
-  for (const char* pszName : {"SOUNDS", "STEPS", "FIELDS"}) items.push_back(std::string("TEST/ANIS/") + pszName + ".ANI");
+  for (const char* pszName : {"SOUNDS", "STEPS", "FIELDS"})
+    items.push_back(std::string("TEST/ANIS/") + pszName + ".ANI");
   for (const std::string& sItem : items) {
     std::vector<uint8_t> bytes = ReadItem(sItem);
     ASSERT_GE(bytes.size(), 52u) << sItem;
@@ -197,7 +199,8 @@ TEST_F(AniMapTest, LoadItem_OtherTypesAreRefusedAndAReloadKeepsTheAnimation) {
 TEST_F(AniMapTest, RemoveByPrefix_AndGetName) {
   CRezDir* pDir = m_Rez.FindDir("GAME_ANIS");
   CRezItem* pItem = pDir->GetItem("NULL", RezTypeKey("ANI"));
-  for (const char* pszName : {"LOGO_DRUMS", "LOGOS_X", "LOGO_Y", "TITLE_Z"}) ASSERT_NE(m_Map.LoadItem(pszName, pItem), nullptr);
+  for (const char* pszName : {"LOGO_DRUMS", "LOGOS_X", "LOGO_Y", "TITLE_Z"})
+    ASSERT_NE(m_Map.LoadItem(pszName, pItem), nullptr);
   EXPECT_EQ(m_Map.RemoveByPrefix("LOGO", "_"), 2);
   EXPECT_EQ(Find("LOGO_DRUMS"), nullptr);
   EXPECT_NE(Find("LOGOS_X"), nullptr);

@@ -32,7 +32,8 @@ std::vector<uint8_t> Wave(int nFrames, int16_t nAmp = 8000) {
 }
 
 std::vector<uint8_t> Ogg(int nFrames) {
-  return fx::WriteOgg(1, 22050, fx::ToFloat(fx::Sine(1, 22050, nFrames, 300, 9000)), std::to_string(nFrames * 2).c_str());
+  return fx::WriteOgg(1, 22050, fx::ToFloat(fx::Sine(1, 22050, nFrames, 300, 9000)),
+                      std::to_string(nFrames * 2).c_str());
 }
 
 int g_nProgressCalls = 0;

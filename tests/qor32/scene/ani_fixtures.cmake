@@ -4,12 +4,7 @@
 set(SP_ANI_TREE ${CMAKE_BINARY_DIR}/tests/ani_fixtures/tree)
 set(SP_ANI_ARCHIVE ${CMAKE_BINARY_DIR}/tests/ani_fixtures/anis.rez)
 include_guard(GLOBAL)
-# The game's sources live with the archive's other sources once the asset stage knows them.
-if(EXISTS ${CMAKE_SOURCE_DIR}/assets/archive/GAME/ANIS)
-  set(_sp_game_anis ${CMAKE_SOURCE_DIR}/assets/archive/GAME/ANIS)
-else()
-  set(_sp_game_anis ${CMAKE_SOURCE_DIR}/tools/makers/animaker/anis)
-endif()
+set(_sp_game_anis ${CMAKE_SOURCE_DIR}/assets/archive/GAME/ANIS)
 file(GLOB _sp_game_sources CONFIGURE_DEPENDS ${_sp_game_anis}/*.anitxt)
 file(GLOB _sp_test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/ani/*.anitxt)
 

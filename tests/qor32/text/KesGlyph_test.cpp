@@ -51,13 +51,25 @@ TEST_F(GlyphTest, GammaTable_DefaultLightensPartialCoverage) {
 TEST_F(GlyphTest, Blend32_GammaAndChannelOrder) {
   InitDisplay(32);
   CDirImageSurf* p = Surface(4, 2);
-  FillAll(p, 0);
-  Blend(p, Glyph(kRamp, 4, 1, 0, 0), 0xFFFFFF, 255);
-  for (int i = 0; i < 4; i++) EXPECT_EQ(Get(p, i, 0), uint32_t(kRampGamma[i]) * 0x010101u) << "coverage " << int(kRamp[i]);
-  Blend(p, Glyph(kRamp + 3, 1, 1, 0, 1), 0x0000FF, 255);
-  EXPECT_EQ(Get(p, 0, 1), 253u << g_nRedShift) << "0x00BBGGRR: red in the low byte";
-  Blend(p, Glyph(kRamp + 3, 1, 1, 1, 1), 0xFFFFFF, 128);
-  EXPECT_EQ(Get(p, 1, 1), 201u * 0x010101u) << "opacity scales the coverage before the gamma";
+  // The display's own X-R-G-B layout, then R-G-B-X, which takes the channel-by-channel path.
+  const uint32_t layouts[2][3] = {{0xFF0000u, 0xFF00u, 0xFFu}, {0xFF000000u, 0xFF0000u, 0xFF00u}};
+  for (const auto& masks : layouts) {
+    SetDisplayPixelFormat(masks[0], masks[1], masks[2]);
+    auto grey = [](int v) { return uint32_t(v) << g_nRedShift | uint32_t(v) << g_nGreenShift | uint32_t(v) << g_nBlueShift; };
+    FillAll(p, 0);
+    Blend(p, Glyph(kRamp, 4, 1, 0, 0), 0xFFFFFF, 255);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(Get(p, i, 0), grey(kRampGamma[i])) << "coverage " << int(kRamp[i]);
+    Blend(p, Glyph(kRamp + 3, 1, 1, 0, 1), 0x0000FF, 255);
+    EXPECT_EQ(Get(p, 0, 1), 253u << g_nRedShift) << "0x00BBGGRR: red in the low byte";
+    Blend(p, Glyph(kRamp + 3, 1, 1, 1, 1), 0xFFFFFF, 128);
+    EXPECT_EQ(Get(p, 1, 1), grey(201)) << "opacity scales the coverage before the gamma";
+    FillAll(p, grey(200));
+    Blend(p, Glyph(kRamp, 4, 1, 0, 0), 0x0000FF, 255);
+    EXPECT_EQ(Get(p, 2, 0), uint32_t((200 * 53) >> 8) << g_nGreenShift | uint32_t((200 * 53 >> 8) + 201) << g_nRedShift |
+                                uint32_t((200 * 53) >> 8) << g_nBlueShift)
+        << "a partial blend over a lit background";
+  }
+  SetDisplayPixelFormat(0xFF0000u, 0xFF00u, 0xFFu);
 }
 
 TEST_F(GlyphTest, Blend565_PlainCoverage_555_Gamma) {

@@ -215,6 +215,8 @@ TEST(CKesTextFontTest, LoadFont_FromDiskAndNamedAfterTheFace) {
   ASSERT_NE(pFont, nullptr);
   EXPECT_STREQ(pFont->m_pszName, "DejaVu Sans Book");
   EXPECT_EQ(text.LoadFont(text_test::DejaVuPath(), "x", false, 0, false, 0), nullptr) << "gamma 0";
+  EXPECT_EQ(text.LoadFont(text_test::DejaVuPath(), "x", false, 0, false, -3000), nullptr) << "a negative gamma";
+  EXPECT_EQ(text.LoadFont(text_test::DejaVuPath(), "x", false, 7, false, 3000), nullptr) << "no face 7 in the file";
   EXPECT_EQ(text.LoadFont(nullptr, "x", false, 0, false, 3000), nullptr);
   EXPECT_NE(text.LoadFont("DejaVuSans.ttf", "sys", true, 0, false, 3000), nullptr) << "from the system folder";
 }
