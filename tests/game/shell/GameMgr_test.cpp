@@ -7,6 +7,7 @@
 
 #include "Resources.h"
 #include "ShellFixture.h"
+#include "app/LogFile.h"
 #include "app/QorEngine.h"
 #include "app/QorWnd.h"
 #include "directx/ddraw_ext.h"
@@ -92,7 +93,7 @@ protected:
     TrDdrawReset();
     CShellTest::TearDown();
   }
-  bool Start() { return g_App.Create(g_hInstance, "Tinselrail", "TINSELRAIL", "", 0x115, 800, 600); }
+  bool Start() { return g_App.Create(GetModuleHandleA(nullptr), "Tinselrail", "TINSELRAIL", "", 0x115, 800, 600); }
   std::string LogPath() const { return m_sDir + "/tinselrail.log"; }
   std::vector<std::string> Log() const { return SplitLines(ReadFile(LogPath())); }
   // One pass of the application's loop over what is queued: accelerators first.
@@ -149,7 +150,7 @@ TEST_F(CGameRunTest, Init_WithoutLogging_MakesNoLogFile) {
 }
 
 TEST_F(CGameRunTest, EarlyFailure_MissingArchive_SavesNothing) {
-  g_hInstance = nullptr;  // the archive resource cannot be found
+  g_hInstance = nullptr;  // the game looks for its archive in no module
   std::string sBefore = ReadFile(m_sIni);
   EXPECT_FALSE(Start());
   std::vector<std::string> lines = Log();
@@ -157,6 +158,7 @@ TEST_F(CGameRunTest, EarlyFailure_MissingArchive_SavesNothing) {
   EXPECT_FALSE(HasLine(lines, "Loading option settings..."));
   EXPECT_FALSE(HasLine(lines, "Saving options...")) << "nothing was loaded, so nothing is written back";
   EXPECT_TRUE(HasLine(lines, "CGameMgr::Term() - Enter"));
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Terminating the log system - END");
   EXPECT_EQ(ReadFile(m_sIni), sBefore) << "the settings file is left as it was";
   EXPECT_FALSE(FileExists(m_sDir + "/Tinselrail.dat"));
@@ -196,6 +198,7 @@ TEST_F(CGameRunTest, EngineStart_At16Bits_GivesUpAtOnce) {
   std::vector<std::string> lines = Log();
   EXPECT_FALSE(HasLine(lines, "Trying to initialize Qor again but in full-screen 16-bit color this time..."));
   EXPECT_TRUE(HasLine(lines, "ERROR - Can't initialize QOR!"));
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Terminating the log system - END");
 }
 

@@ -23,7 +23,9 @@ TEST(GameUtilTest, FormatNumberWithCommas_Table) {
     char szOut[NUMBER_TEXT_SIZE];
     FormatNumberWithCommas(szOut, c.n);
     EXPECT_STREQ(szOut, c.pszText) << c.n;
-    if (c.n >= 0) EXPECT_EQ(NumberTextLength(c.n, c.n >= 1000), (int)strlen(c.pszText)) << c.n;
+    if (c.n >= 0) {
+      EXPECT_EQ(NumberTextLength(c.n, c.n >= 1000), (int)strlen(c.pszText)) << c.n;
+    }
   }
   EXPECT_EQ(NumberTextLength(-5000, false), 4) << "the sign is not counted";
   EXPECT_EQ(NumberTextLength(-5000, true), 5);
