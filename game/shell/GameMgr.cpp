@@ -241,6 +241,8 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
 
   ModulePath module;
   if (!ReadModulePath(&module) || !MakePaths(module)) {
+    for (char* pszPath : {g_sProgramFolder, g_sIniPath, g_sScenicSavePath, g_sCourierSavePath, g_sPictureDbPath})
+      pszPath[0] = '\0';
     LogDebug("ERROR - The program's folder path is too long\n");
     MessageBoxA(nullptr, "ERROR - The path of the program's folder is too long.", "Tinselrail",
                 MB_OK | MB_ICONEXCLAMATION);

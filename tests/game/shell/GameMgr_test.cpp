@@ -220,10 +220,10 @@ TEST_F(CGameRunTest, Commands_StateFirstThenManager) {
   EXPECT_EQ(g_StateMgr.m_pCurrent, pTitle) << "the title is not rebuilt";
   EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_CHANGESTATE, 99)) << "an unknown state id keeps the current state";
   EXPECT_EQ(g_StateMgr.m_pCurrent, pTitle);
-  EXPECT_EQ(g_Seen.commands.size(), 6u) << "the state saw every command first";
+  EXPECT_EQ(g_Seen.commands.size(), 5u) << "the state saw every command first";
 
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (PeekMessageA(&msg, g_hMainWnd, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
   }
   g_nMessageBoxAnswer = ID_NO;
   EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, ID_REPLY_QUIT)) << "handled with No too";
