@@ -78,7 +78,18 @@ CRezFileReader g_RezReader(&g_RezMgr);
 // Steps of subsystems still to come; each becomes the real call when its code lands.
 void StartNetworkCommunications() {}
 void InitLeaderboards() {}
-void LoadOptionSettings() {}
+// The low-level settings the start-up options dialog writes; the rest of the settings file
+// lands with its own code.
+int IniFlag(const char* pszSection, const char* pszKey, int nDefault) {
+  return GetPrivateProfileIntA(pszSection, pszKey, nDefault, g_sIniPath) != 0 ? 1 : 0;
+}
+void LoadOptionSettings(int* pnFullScreen) {
+  g_bDisableAllAudio = (BYTE)IniFlag("Audio", "DisableAllAudio", 0);
+  *pnFullScreen = IniFlag("Display", "FullScreen", 1);
+  g_bDisableSysMemToVid = (BYTE)IniFlag("Display", "DisableSysMemToVid", 0);
+  g_bFullScreen32Bit = (BYTE)IniFlag("Display", "FullScreen32Bit", 1);
+  g_bPreLoadAllImages = (BYTE)IniFlag("Internal", "PreLoadAllImages", 0);
+}
 void SaveOptionSettings() {}
 bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
 void SavePictureDatabaseFile(const char* pszPath) {}
@@ -329,7 +340,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
   SetWindowTextA(g_hMainWnd, szTitle);
 
   GameLog("Loading option settings...\n");
-  LoadOptionSettings();
+  LoadOptionSettings(&m_nFullScreen);
   m_bOptionsLoaded = true;
 
   GameLog("Loading picture database...\n");

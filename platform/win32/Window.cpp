@@ -169,9 +169,11 @@ POINT ClientOrigin(const Window& w) {
   return p;
 }
 
+int g_headlessScreenW = 800, g_headlessScreenH = 600;  // the desktop when there is none
+
 void ScreenSize(int* width, int* height) {
-  *width = 800;
-  *height = 600;
+  *width = g_headlessScreenW;
+  *height = g_headlessScreenH;
   if (TrIsHeadless() || !TrEnsureSdlVideo()) return;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
@@ -1132,4 +1134,9 @@ HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
   auto it = std::find(g_iconKeys.begin(), g_iconKeys.end(), key);
   if (it == g_iconKeys.end()) it = g_iconKeys.insert(g_iconKeys.end(), key);
   return (HICON)(kIconBase + (ULONG_PTR)(it - g_iconKeys.begin()));
+}
+
+void TrSetHeadlessScreenSize(int width, int height) {
+  trwin::g_headlessScreenW = width > 0 ? width : 800;
+  trwin::g_headlessScreenH = height > 0 ? height : 600;
 }

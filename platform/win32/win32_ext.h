@@ -71,6 +71,8 @@ BOOL TrGetSurfaceDCPixels(HDC hdc, TrDCPixels* pixels);
 BOOL TrIsHeadless(void);
 // -1: decide as above (the start); 0: force a display; 1: force headless.
 void TrSetHeadless(int mode);
+// The desktop size reported while headless (800x600 unless set; 0 puts that back).
+void TrSetHeadlessScreenSize(int width, int height);
 // Every message box and dialog answered headless is appended here, one line each:
 // "MessageBox <caption>: <text> -> <answer>", "Dialog <name> -> <end code>" or
 // "OpenFile <title> -> <path or cancel>".

@@ -18,6 +18,7 @@
 #include "shell/StateFactory.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
+#include "win32/win32_ext.h"
 
 namespace {
 
@@ -191,15 +192,29 @@ TEST_F(CGameRunTest, EngineStart_RetriesFullScreen16ThenWindow) {
 }
 
 TEST_F(CGameRunTest, EngineStart_At16Bits_GivesUpAtOnce) {
-  g_bFullScreen32Bit = 0;
+  WritePrivateProfileStringA("Display", "FullScreen32Bit", "0", m_sIni.c_str());
   TrDdrawFailCall(TR_DDCALL_DIRECTDRAWCREATE, DDERR_GENERIC, 0);
   EXPECT_FALSE(Start());
+  EXPECT_EQ(g_bFullScreen32Bit, 0) << "read from the settings the start-up dialog writes";
   g_bFullScreen32Bit = 1;
   std::vector<std::string> lines = Log();
   EXPECT_FALSE(HasLine(lines, "Trying to initialize Qor again but in full-screen 16-bit color this time..."));
   EXPECT_TRUE(HasLine(lines, "ERROR - Can't initialize QOR!"));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Terminating the log system - END");
+}
+
+TEST_F(CGameRunTest, StartupDialogSettings_FullScreenOff_StartsWindowed) {
+  WritePrivateProfileStringA("Display", "FullScreen", "0", m_sIni.c_str());
+  WritePrivateProfileStringA("Internal", "PreLoadAllImages", "1", m_sIni.c_str());
+  TrSetHeadlessScreenSize(1280, 1024);  // a window needs a desktop of at least 1024x768
+  bool bStarted = Start();
+  TrSetHeadlessScreenSize(0, 0);
+  ASSERT_TRUE(bStarted);
+  EXPECT_TRUE(HasLine(Log(), "StartFullScreen = false"));
+  EXPECT_TRUE(g_QorEngine.m_dwFlags & QOR_WINDOWED);
+  EXPECT_EQ(g_bPreLoadAllImages, 1);
+  g_bPreLoadAllImages = 0;
 }
 
 TEST_F(CGameRunTest, Commands_StateFirstThenManager) {
