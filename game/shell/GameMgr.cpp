@@ -19,6 +19,7 @@
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
+#include "shell/MessageBoxState.h"
 #include "shell/Music.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
@@ -97,9 +98,20 @@ void TermTrainManager() {}
 void TermLeaderboards() {}
 void StopNetworkCommunications() {}
 void RegisterGameLogics() {}
-void InitMessageBoxDrawStatics() {}
+void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
+// A box whose body is the language text of an id (none: empty), its header an image set (none:
+// the default header with OK), body font 15.
 void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int nSecondButton, int nReply,
-             bool bDimmed) {}
+             bool bDimmed) {
+  if (pszHeader == nullptr) {
+    OpenOkMessageBoxById(pszTextId, bDimmed, nReply);
+    return;
+  }
+  static char s_szBody[MESSAGEBOX_INFO_TEXT_SIZE];
+  s_szBody[0] = '\0';
+  if (pszTextId != nullptr) GetInfoString(pszTextId, s_szBody, (int)sizeof(s_szBody), "");
+  OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
+}
 void ShowAbout() {}
 bool ToggleScreenMode() { return false; }
 void OpenOptionsDialog() {}

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "gui/State.h"
+#include "shell/MessageBoxState.h"
 #include "shell/StateNames.h"
 
 namespace {
 
 // One row per id; a null row makes no state. Ids 11..15 and 17 never have a row.
-PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {};
+// Rows are ids 0..5 so far.
+PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {nullptr, nullptr, nullptr, nullptr, nullptr, NewMessageBoxState};
 
 }  // namespace
 

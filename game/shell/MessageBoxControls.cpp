@@ -1,0 +1,19 @@
+#include "shell/MessageBoxControls.h"
+
+#include "shell/MessageBoxDraw.h"
+
+bool CDialogSpritePushButton::Draw() {
+  if (g_pCurrentDialogDraw == nullptr || m_pImageSet == nullptr) return false;
+  return g_pCurrentDialogDraw->DrawFrameCentered(m_nCenterX, m_nCenterY, m_pImageSet, PickFrame());
+}
+
+bool CDialogSpriteToggle::Draw() {
+  if (g_pCurrentDialogDraw == nullptr || m_pImageSet == nullptr) return false;
+  return g_pCurrentDialogDraw->DrawFrameCentered(m_nCenterX, m_nCenterY, m_pImageSet, PickFrame());
+}
+
+bool CDialogSpriteSlider::Draw() {
+  if (g_pCurrentDialogDraw == nullptr || m_pImageSet == nullptr) return false;
+  g_pCurrentDialogDraw->DrawFrameCentered(m_nThumbX, m_nThumbY, m_pImageSet, KESGUI_FRAME_PRESSED);
+  return g_pCurrentDialogDraw->DrawFrameCentered(m_nCenterX, m_nCenterY, m_pImageSet, KESGUI_FRAME_NORMAL);
+}

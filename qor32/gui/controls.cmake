@@ -1,0 +1,5 @@
+target_sources(qor PRIVATE
+  ${CMAKE_CURRENT_SOURCE_DIR}/KesGuiContainer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/KesGuiControl.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/KesGuiSpriteControl.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/KesGuiClickSoundPlayer.cpp)
