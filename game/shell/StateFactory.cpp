@@ -9,7 +9,7 @@
 namespace {
 
 // One row per id; a null row makes no state. Ids 11..15 and 17 never have a row.
-// Rows are ids 0..5 so far.
+// Filled up to MESSAGEBOX (5); later rows wait for their screens.
 PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {nullptr, nullptr, nullptr, nullptr, nullptr, NewMessageBoxState};
 
 }  // namespace

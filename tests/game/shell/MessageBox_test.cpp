@@ -169,28 +169,32 @@ TEST_F(CMessageBoxRunTest, Open_OverAScreen_SecondBoxIsDropped) {
 
 TEST_F(CMessageBoxRunTest, Keys_PostTheDefaultOrCancelCommandWithTheReply) {
   ASSERT_TRUE(Start());
-  struct {
-    int nButton1, nButton2;
+  struct Key {
     UINT nKey;
     int nPosted;  // 0: nothing
+  };
+  struct {
+    int nButton1, nButton2;
+    std::vector<Key> keys;
   } const cases[] = {
-      {ID_OK, 0, VK_RETURN, ID_OK},          {ID_OK, 0, VK_ESCAPE, ID_OK},       {ID_OK, 0, 'Y', 0},
-      {ID_OK, 0, 'Q', 0},                    {ID_OK, ID_CANCEL, VK_SPACE, ID_OK}, {ID_OK, ID_CANCEL, VK_ESCAPE, ID_CANCEL},
-      {ID_OK, ID_CANCEL, 'N', 0},            {ID_YES, ID_NO, VK_RETURN, ID_YES},  {ID_YES, ID_NO, VK_ESCAPE, ID_NO},
-      {ID_YES, ID_NO, 'Y', ID_YES},          {ID_YES, ID_NO, 'N', ID_NO},
+      {ID_OK, 0, {{VK_RETURN, ID_OK}, {VK_ESCAPE, ID_OK}, {'Y', 0}, {'Q', 0}}},
+      {ID_OK, ID_CANCEL, {{VK_SPACE, ID_OK}, {VK_ESCAPE, ID_CANCEL}, {'N', 0}}},
+      {ID_YES, ID_NO, {{VK_RETURN, ID_YES}, {VK_ESCAPE, ID_NO}, {'Y', ID_YES}, {'N', ID_NO}}},
   };
   for (const auto& c : cases) {
     TakeCommands();
     ASSERT_TRUE(OpenMessageBox(ID_REPLY_CLEARPICTURES, "H", "B", c.nButton1, c.nButton2, 0, 0, false, 15, false));
     ASSERT_NE(Box(), nullptr);
-    EXPECT_TRUE(Box()->OnKeyDown(c.nKey, 0)) << "every key is taken";
-    std::vector<std::pair<int, LPARAM>> commands = TakeCommands();
-    if (c.nPosted == 0) {
-      EXPECT_TRUE(commands.empty()) << "key " << c.nKey << " with " << c.nButton1 << "/" << c.nButton2;
-    } else {
-      ASSERT_EQ(commands.size(), 1u) << "key " << c.nKey;
-      EXPECT_EQ(commands[0].first, c.nPosted) << "key " << c.nKey << " with " << c.nButton1 << "/" << c.nButton2;
-      EXPECT_EQ(commands[0].second, (LPARAM)ID_REPLY_CLEARPICTURES);
+    for (const Key& k : c.keys) {
+      EXPECT_TRUE(Box()->OnKeyDown(k.nKey, 0)) << "every key is taken";
+      std::vector<std::pair<int, LPARAM>> commands = TakeCommands();
+      if (k.nPosted == 0) {
+        EXPECT_TRUE(commands.empty()) << "key " << k.nKey << " with " << c.nButton1 << "/" << c.nButton2;
+      } else {
+        ASSERT_EQ(commands.size(), 1u) << "key " << k.nKey;
+        EXPECT_EQ(commands[0].first, k.nPosted) << "key " << k.nKey << " with " << c.nButton1 << "/" << c.nButton2;
+        EXPECT_EQ(commands[0].second, (LPARAM)ID_REPLY_CLEARPICTURES);
+      }
     }
     g_StateMgr.PopState();
   }
