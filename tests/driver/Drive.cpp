@@ -516,9 +516,12 @@ int main(int argc, char** argv) {
       printf("drive: frame delta: %u..%u ms, game clock %u ms, run %u ms\n", (unsigned)g_Run.dwMinDelta,
              (unsigned)g_Run.dwMaxDelta, (unsigned)g_dwGameTime, (unsigned)dwElapsed);
   }
-  bool bClean = nResult == 1 && g_Run.bCloseSent && !g_Run.bStalled;
+  // The loop ending normally is clean whoever asked for the close (the game itself after a Yes).
+  bool bClean = nResult == 1 && !g_Run.bStalled;
   if (g_Run.bCloseSent)
     printf("drive: closed by %s after frame %u\n", g_Run.sCloseBy.c_str(), g_Run.nCloseFrame);
+  else if (nResult == 1)
+    printf("drive: closed by the game after frame %u\n", g_Run.nFrames);
   printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
   if (opt.bLog) PrintFile(opt.sDir + "/tinselrail.log");
   if (!opt.bRealClock) TrSetFakeClock(FALSE, 0, 0);
