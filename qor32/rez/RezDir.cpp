@@ -150,7 +150,7 @@ CRezDir* CRezDir::FindDir(LPCSTR pszPath) {
   }
 }
 
-CRezItem* CRezDir::FindItem(LPCSTR pszPath) {
+CRezDir* CRezDir::SplitItemPath(LPCSTR pszPath, LPCSTR* ppszFileName) {
   if (!pszPath) return nullptr;
   size_t nLen = strlen(pszPath);
   if (nLen >= REZ_MAX_NAME) return nullptr;
@@ -161,39 +161,26 @@ CRezItem* CRezDir::FindItem(LPCSTR pszPath) {
   }
   size_t i = nLen;
   while (i > 0 && IsNameChar((BYTE)p[i - 1])) i--;
-  CRezDir* pDir = this;
+  *ppszFileName = p + i;
   // NOTE: the folder part counts only when the last separator stands at index 2 or later, so a
   // one-character top folder is not resolved here; rezpack refuses such folders.
-  if (i >= 3) {
-    char szFolders[REZ_MAX_NAME + 1];
-    memcpy(szFolders, p, i - 1);
-    szFolders[i - 1] = '\0';
-    pDir = FindDir(szFolders);
-    if (!pDir) return nullptr;
-  }
-  return pDir->GetItemByFileName(p + i);
+  if (i < 3) return this;
+  char szFolders[REZ_MAX_NAME + 1];
+  memcpy(szFolders, p, i - 1);
+  szFolders[i - 1] = '\0';
+  return FindDir(szFolders);
+}
+
+CRezItem* CRezDir::FindItem(LPCSTR pszPath) {
+  LPCSTR pszFileName = nullptr;
+  CRezDir* pDir = SplitItemPath(pszPath, &pszFileName);
+  return pDir ? pDir->GetItemByFileName(pszFileName) : nullptr;
 }
 
 CRezItem* CRezDir::FindItemOfType(LPCSTR pszPath, DWORD dwType) {
-  if (!pszPath) return nullptr;
-  size_t nLen = strlen(pszPath);
-  if (nLen >= REZ_MAX_NAME) return nullptr;
-  const char* p = pszPath;
-  if (nLen > 1 && !IsNameChar((BYTE)p[0])) {
-    p++;
-    nLen--;
-  }
-  size_t i = nLen;
-  while (i > 0 && IsNameChar((BYTE)p[i - 1])) i--;
-  CRezDir* pDir = this;
-  if (i >= 3) {
-    char szFolders[REZ_MAX_NAME + 1];
-    memcpy(szFolders, p, i - 1);
-    szFolders[i - 1] = '\0';
-    pDir = FindDir(szFolders);
-    if (!pDir) return nullptr;
-  }
-  return pDir->GetItem(p + i, dwType);
+  LPCSTR pszFileName = nullptr;
+  CRezDir* pDir = SplitItemPath(pszPath, &pszFileName);
+  return pDir ? pDir->GetItem(pszFileName, dwType) : nullptr;
 }
 
 CRezDir* CRezDir::LookupSubDir(LPCSTR pszName) const {

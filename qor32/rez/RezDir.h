@@ -102,6 +102,9 @@ private:
   CRezDir& operator=(const CRezDir&) = delete;
 
   CRezDir* LookupSubDir(LPCSTR pszName) const;
+  // The folder an item path names (this one when it names none) and its file name; null when
+  // the path is too long or the folder is missing.
+  CRezDir* SplitItemPath(LPCSTR pszPath, LPCSTR* ppszFileName);
   void ApplyBlock(CRezStream* pStream, const BYTE* pBlock, DWORD dwSize, BOOL bOverride);
   BOOL IsOnPath(DWORD dwBlockPos) const;
 };

@@ -200,7 +200,7 @@ namespace {
 
 // The runs of rows sy..sy+h-1 clipped to [sx, sx+w), copied with the given run copier.
 template <void (*Copy)(uint8_t*, const uint8_t*, size_t)>
-inline void BlitRuns(const TrKeySpans::Run* runs, const uint32_t* rowStart, bool bWholeRows, const uint8_t* pixels,
+__attribute__((always_inline)) inline void BlitRuns(const TrKeySpans::Run* runs, const uint32_t* rowStart, bool bWholeRows, const uint8_t* pixels,
                      uint32_t bpp, int sx, int sy, int w, int h, uint8_t* dst, long dstPitch) {
   const int right = sx + w;
   for (int r = 0; r < h; ++r) {
@@ -258,31 +258,11 @@ __attribute__((target("avx2"))) inline void CopyBytesAvx2(uint8_t* d, const uint
   }
 }
 
+// The run walk is inlined here so that the AVX2 copier is inlined into it as well.
 __attribute__((target("avx2"))) void BlitRunsAvx2(const TrKeySpans::Run* runs, const uint32_t* rowStart,
                                                   bool bWholeRows, const uint8_t* pixels, uint32_t bpp, int sx,
                                                   int sy, int w, int h, uint8_t* dst, long dstPitch) {
-  const int right = sx + w;
-  for (int r = 0; r < h; ++r) {
-    const int y = sy + r;
-    uint8_t* drow = dst + r * dstPitch - size_t(sx) * bpp;
-    const TrKeySpans::Run* run = runs + rowStart[y];
-    const TrKeySpans::Run* end = runs + rowStart[y + 1];
-    if (bWholeRows) {
-      for (; run < end; ++run) {
-        CopyBytesAvx2(drow + size_t(run->x) * bpp, pixels + run->pix, size_t(run->len) * bpp);
-      }
-      continue;
-    }
-    for (; run < end; ++run) {
-      int x0 = run->x;
-      if (x0 >= right) break;
-      int x1 = x0 + run->len;
-      if (x1 <= sx) continue;
-      if (x0 < sx) x0 = sx;
-      if (x1 > right) x1 = right;
-      CopyBytesAvx2(drow + size_t(x0) * bpp, pixels + run->pix + size_t(x0 - run->x) * bpp, size_t(x1 - x0) * bpp);
-    }
-  }
+  BlitRuns<CopyBytesAvx2>(runs, rowStart, bWholeRows, pixels, bpp, sx, sy, w, h, dst, dstPitch);
 }
 #endif
 
