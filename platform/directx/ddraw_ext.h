@@ -46,3 +46,11 @@ BOOL TrGetPrimaryPixels(uint32_t* pDest, size_t nDestPixels, int* pnWidth, int* 
 unsigned TrDdrawPresentCount();
 // TRUE while full-screen presentation is on (a display mode is set).
 BOOL TrDdrawIsFullScreen();
+
+// Benchmarks and tests without a window system: a hidden system window of that size that the
+// primary is shown in instead of its own window (FALSE when none can be made). Closing it puts
+// presentation back on the primary's window.
+BOOL TrDdrawOpenTestWindow(int width, int height);
+void TrDdrawCloseTestWindow();
+// Whether that window is in desktop full screen now.
+BOOL TrDdrawTestWindowIsFullScreen();

@@ -39,12 +39,14 @@ int g_cursorCount = 0;
 HCURSOR g_cursor = nullptr;
 
 void (*g_destroyHook)(SDL_Window*) = nullptr;
+void (*g_destroyObserver)(const void*) = nullptr;
 
 void DestroySdlWindow(Window& w) {
   if (!w.sdl) return;
   SDL_Window* sdl = w.sdl;
   w.sdl = nullptr;
   if (g_destroyHook) g_destroyHook(sdl);
+  if (g_destroyObserver) g_destroyObserver(sdl);
   SDL_DestroyWindow(sdl);
 }
 
@@ -353,6 +355,48 @@ void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window)) { g_dest
 struct SDL_Window* TrSdlWindowFromHwnd(HWND hwnd) {
   auto w = FindWnd(hwnd);
   return w ? w->sdl : nullptr;
+}
+
+const void* TrNativeWindowToken(HWND hwnd) { return TrSdlWindowFromHwnd(hwnd); }
+
+void TrSetNativeWindowDestroyObserver(void (*observer)(const void* token)) { g_destroyObserver = observer; }
+
+BOOL TrInjectNativeKey(HWND hwnd, const char* physicalKey, const char* layoutKey, BOOL down) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || !physicalKey || !layoutKey) return FALSE;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(sdl);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_GetScancodeFromName(physicalKey);
+  e.key.keysym.sym = SDL_GetKeyFromName(layoutKey);
+  if (e.key.keysym.scancode == SDL_SCANCODE_UNKNOWN || e.key.keysym.sym == SDLK_UNKNOWN) return FALSE;
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
+}
+
+BOOL TrInjectNativeText(HWND hwnd, const char* utf8) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || !utf8 || std::strlen(utf8) >= sizeof(SDL_TextInputEvent::text)) return FALSE;
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(sdl);
+  std::memcpy(e.text.text, utf8, std::strlen(utf8) + 1);
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
+}
+
+BOOL TrInjectNativeMouseButton(HWND hwnd, int button, BOOL down, int x, int y) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || button < 1 || button > 3) return FALSE;
+  static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(sdl);
+  e.button.button = kButtons[button - 1];
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
 }
 
 HWND TrHwndFromSdlWindowId(unsigned int windowId) {

@@ -1,6 +1,40 @@
 #include "directx/ddraw_ext.h"
 
 #include "directx/internal/ddraw_objects.h"
+#include "directx/internal/ddraw_present.h"
+#include "win32/internal/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+SDL_Window* g_pTestWindow = nullptr;
+}  // namespace
+
+BOOL TrDdrawOpenTestWindow(int width, int height) {
+  TrDdrawCloseTestWindow();
+  if (width <= 0 || height <= 0 || !TrEnsureSdlVideo()) return FALSE;
+  g_pTestWindow = SDL_CreateWindow("ddraw", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  if (!g_pTestWindow) {
+    std::fprintf(stderr, "DirectDraw: no test window: %s\n", SDL_GetError());
+    return FALSE;
+  }
+  TrPresentUseWindow(g_pTestWindow);
+  return TRUE;
+}
+
+void TrDdrawCloseTestWindow() {
+  if (!g_pTestWindow) return;
+  TrPresentWindowDestroying(g_pTestWindow);
+  TrPresentUseWindow(nullptr);
+  SDL_DestroyWindow(g_pTestWindow);
+  g_pTestWindow = nullptr;
+}
+
+BOOL TrDdrawTestWindowIsFullScreen() {
+  return g_pTestWindow && (SDL_GetWindowFlags(g_pTestWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) ? TRUE : FALSE;
+}
 
 void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip) {
   if (call < 0 || call >= TR_DDCALL_COUNT) return;

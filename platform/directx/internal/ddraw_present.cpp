@@ -7,6 +7,7 @@
 
 #include "directx/internal/ddraw_objects.h"
 #include "win32/internal/sdl_window.h"
+#include "win32/win32_ext.h"
 
 namespace {
 

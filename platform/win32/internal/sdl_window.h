@@ -19,11 +19,6 @@ void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window));
 // Makes sure SDL's video subsystem is initialised (once); FALSE with SDL's error logged otherwise.
 BOOL TrEnsureSdlVideo(void);
 
-// The display draws a fixed-size picture (800x600) scaled and letterboxed into the window. Mouse
-// positions are reported in that picture's coordinates once this is set; 0,0 turns it off.
-void TrSetClientLogicalSize(HWND hwnd, int width, int height);
-
 // Desktop full screen (TRUE) or back to a normal window of the window's stored size (FALSE).
 // SetWindowPos calls it too: a caption-less popup covering the screen goes full screen.
 BOOL TrSetWindowFullscreen(HWND hwnd, BOOL fullscreen);
-BOOL TrIsWindowFullscreen(HWND hwnd);

@@ -1,8 +1,6 @@
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "ddraw_test_util.h"
-#include "directx/internal/ddraw_present.h"
 
 using namespace ddraw_test;
 
@@ -56,20 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, PrimaryReadBackTest,
 class PresentWindowTest : public DirectDrawTest {
 protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    m_pWindow = SDL_CreateWindow("ddraw", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
-    TrPresentUseWindow(m_pWindow);
+    ASSERT_TRUE(TrDdrawOpenTestWindow(800, 600));
     DirectDrawTest::SetUp();
   }
   void TearDown() override {
     DirectDrawTest::TearDown();
-    TrPresentWindowDestroying(m_pWindow);
-    TrPresentUseWindow(nullptr);
-    SDL_DestroyWindow(m_pWindow);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    TrDdrawCloseTestWindow();
   }
-  SDL_Window* m_pWindow = nullptr;
 };
 
 TEST_F(PresentWindowTest, WritesIntoPrimary_AreShown) {
@@ -91,14 +82,14 @@ TEST_F(PresentWindowTest, WritesIntoPrimary_AreShown) {
 TEST_F(PresentWindowTest, DisplayMode_SwitchesToDesktopFullScreenAndBack) {
   ASSERT_EQ(m_pDD->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   ASSERT_EQ(m_pDD->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
-  EXPECT_TRUE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_TRUE(TrDdrawTestWindowIsFullScreen());
   DDSURFACEDESC desc;
   std::memset(&desc, 0, sizeof(desc));
   desc.dwSize = sizeof(desc);
   ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
   EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 16u);
   ASSERT_EQ(m_pDD->RestoreDisplayMode(), DD_OK);
-  EXPECT_FALSE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_FALSE(TrDdrawTestWindowIsFullScreen());
   ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
   EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 32u) << "the desktop's depth again";
 }
