@@ -47,6 +47,11 @@ unsigned TrDdrawPresentCount();
 // TRUE while full-screen presentation is on (a display mode is set).
 BOOL TrDdrawIsFullScreen();
 
+// What the window the primary is shown in displays, as XRGB8888 rows of its real size: read from
+// the screen where the system allows it (X11), else what was last presented into it. FALSE when
+// there is no such window or the buffer is too small; pnWidth and pnHeight get the size it needs.
+BOOL TrGetShownWindowPixels(uint32_t* pDest, size_t nDestPixels, int* pnWidth, int* pnHeight);
+
 // Benchmarks and tests without a window system: a hidden system window of that size that the
 // primary is shown in instead of its own window (FALSE when none can be made). Closing it puts
 // presentation back on the primary's window.

@@ -5,6 +5,8 @@
 #include "win32/internal/sdl_window.h"
 #include "win32/win32_ext.h"
 
+#include "win32/internal/Letterbox.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -233,18 +235,15 @@ void DeactivateApp() {
   if (focus && FindWnd(focus)) Send(focus, WM_KILLFOCUS, 0, 0);
 }
 
+// The same letterbox the display presents into, from the window's real size.
 void WindowToClient(const Window& w, int x, int y, int* cx, int* cy) {
   *cx = x;
   *cy = y;
   if (w.logicalW <= 0 || w.logicalH <= 0 || !w.sdl) return;
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  TrWindowDrawableSize(w.sdl, &ww, &wh);
   if (ww <= 0 || wh <= 0) return;
-  double scale = std::min((double)ww / w.logicalW, (double)wh / w.logicalH);
-  double ox = (ww - w.logicalW * scale) / 2, oy = (wh - w.logicalH * scale) / 2;
-  int lx = (int)((x - ox) / scale), ly = (int)((y - oy) / scale);
-  *cx = std::clamp(lx, 0, w.logicalW - 1);
-  *cy = std::clamp(ly, 0, w.logicalH - 1);
+  TrLetterboxToPicture(TrFitLetterbox(ww, wh, w.logicalW, w.logicalH), w.logicalW, w.logicalH, x, y, cx, cy);
 }
 
 void ClientToWindow(const Window& w, int cx, int cy, int* x, int* y) {
@@ -252,12 +251,9 @@ void ClientToWindow(const Window& w, int cx, int cy, int* x, int* y) {
   *y = cy;
   if (w.logicalW <= 0 || w.logicalH <= 0 || !w.sdl) return;
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  TrWindowDrawableSize(w.sdl, &ww, &wh);
   if (ww <= 0 || wh <= 0) return;
-  double scale = std::min((double)ww / w.logicalW, (double)wh / w.logicalH);
-  double ox = (ww - w.logicalW * scale) / 2, oy = (wh - w.logicalH * scale) / 2;
-  *x = (int)(ox + cx * scale);
-  *y = (int)(oy + cy * scale);
+  TrLetterboxFromPicture(TrFitLetterbox(ww, wh, w.logicalW, w.logicalH), w.logicalW, w.logicalH, cx, cy, x, y);
 }
 
 void NoteMouse(HWND hwnd, int x, int y) {

@@ -206,6 +206,33 @@ TEST_F(WindowTest, LogicalSizeMapsMousePositions) {
   EXPECT_TRUE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
 }
 
+// Mouse positions map through the letterbox the picture is shown in: bars clamp to the edge.
+TEST_F(WindowTest, LetterboxedWindowMapsThroughThePicturesPlace) {
+  struct Case { int winW, winH; int x, y; int cx, cy; } cases[] = {
+      {1000, 600, 100, 0, 0, 0},     {1000, 600, 899, 599, 799, 599}, {1000, 600, 50, 300, 0, 300},
+      {1000, 600, 500, 300, 400, 300}, {800, 800, 400, 99, 400, 0},   {800, 800, 400, 100, 400, 0},
+      {800, 800, 0, 699, 0, 599},    {400, 300, 200, 150, 400, 300},  {400, 300, 399, 299, 798, 598},
+      {1280, 1024, 640, 512, 400, 300}, {1280, 1024, 0, 32, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TrResetWindowSystem();
+    HWND h = MakeRecordingWindow(WS_POPUP, c.winW, c.winH);
+    ASSERT_NE(h, nullptr);
+    TrSetClientLogicalSize(h, 800, 600);
+    TrPumpSdlEvents();
+    ASSERT_TRUE(TrInjectNativeMouseButton(h, 1, TRUE, c.x, c.y));
+    ASSERT_TRUE(TrInjectNativeMouseButton(h, 1, FALSE, c.x, c.y));
+    MSG msg;
+    bool seen = false;
+    while (PeekMessageA(&msg, h, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
+      seen = true;
+      EXPECT_EQ(LOWORD(msg.lParam), c.cx) << c.winW << "x" << c.winH << " at " << c.x << "," << c.y;
+      EXPECT_EQ(HIWORD(msg.lParam), c.cy) << c.winW << "x" << c.winH << " at " << c.x << "," << c.y;
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
 TEST_F(WindowTest, ShowCursorKeepsACounter) {
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_EQ(ShowCursor(FALSE), -2);
