@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -13,13 +14,21 @@
 namespace {
 
 std::string g_sPath;
+std::filesystem::path g_Dir;
+
+void RemoveDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(g_Dir, ec);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tr-fuzz-profile-" + std::to_string(std::random_device()()));
   std::filesystem::create_directories(dir);
+  g_Dir = dir;
   g_sPath = (dir / "fuzz.ini").string();
+  std::atexit(RemoveDir);
   return 0;
 }
 
