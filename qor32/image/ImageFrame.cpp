@@ -214,15 +214,20 @@ int CImageFrame::Draw(CSimpleObject* pObject, CDisplayBuffer* pTarget) {
   // 64 bits: an unset position (0x80000000) must not overflow on its way to the clip test.
   const long long llOffX = (long long)pObject->m_nDrawOffsetX + m_nOffsetX;
   const long long llOffY = (long long)pObject->m_nDrawOffsetY + m_nOffsetY;
-  const long long llX = (long long)pObject->m_nX - m_nHotX + (bMirrorLR ? -llOffX : llOffX);
-  const long long llY = (long long)pObject->m_nY - m_nHotY + (bMirrorUD ? -llOffY : llOffY);
+  long long llPosX = pObject->m_nX, llPosY = pObject->m_nY;
+  if ((pObject->m_dwFlags & QOR_OBJ_WORLD) && pObject->m_pWorld) {
+    const POINT pt = pObject->m_pWorld->WorldToScreen(pObject->m_nX, pObject->m_nY);
+    llPosX = pt.x;
+    llPosY = pt.y;
+  }
+  const long long llX = llPosX - m_nHotX + (bMirrorLR ? -llOffX : llOffX);
+  const long long llY = llPosY - m_nHotY + (bMirrorUD ? -llOffY : llOffY);
   const long long llRight = llX + m_nWidth - 1, llBottom = llY + m_nHeight - 1;
 
   // Clip rectangle, inclusive; never beyond the target.
   long long cl = 0, ct = 0, cr = pDest->GetWidth() - 1, cb = pDest->GetHeight() - 1;
   if (pObject->m_dwFlags & QOR_OBJ_WORLD) {
-    // TODO: world coordinates become screen coordinates through the world's main plane once the
-    // world lands; until then they are screen coordinates clipped to its view.
+    // World coordinates went through the main plane above; what is drawn stays inside the view.
     CWorld* pWorld = pObject->m_pWorld;
     if (pWorld && pWorld->m_bViewSet) {
       cl = std::max<long long>(cl, pWorld->m_rcView.left);

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "directx/ddraw_ext.h"
 #include "image/ImageSetMgr.h"
+#include "imagekit/imagekit.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DDrawMgr/PixelFormat.h"
@@ -103,5 +105,27 @@ void EngineTest::TearDown() {
 }
 
 CDirSurf* EngineTest::BackSurface() const { return m_Engine.m_pDisplayMgr->GetBackBuffer()->GetSurface(); }
+
+bool SaveSurfacePng(CDirSurf* pSurf, const std::string& sPath) {
+  const int nWidth = pSurf->GetWidth(), nHeight = pSurf->GetHeight();
+  CxImage image;
+  if (!image.Create(DWORD(nWidth), DWORD(nHeight), 24)) return false;
+  for (int y = 0; y < nHeight; ++y) {
+    BYTE* pRow = image.GetBits(DWORD(nHeight - 1 - y));
+    for (int x = 0; x < nWidth; ++x) {
+      const DWORD v = ReadPixel(pSurf, x, y);
+      pRow[x * 3] = BYTE(v);
+      pRow[x * 3 + 1] = BYTE(v >> 8);
+      pRow[x * 3 + 2] = BYTE(v >> 16);
+    }
+  }
+  BYTE* pPng = nullptr;
+  long nSize = 0;
+  if (!image.Encode(pPng, nSize, IMAGEKIT_FORMAT_PNG)) return false;
+  std::ofstream out(sPath, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(pPng), nSize);
+  std::free(pPng);
+  return bool(out);
+}
 
 }  // namespace imagetest
