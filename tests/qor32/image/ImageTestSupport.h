@@ -26,6 +26,8 @@ std::string ComparePixels(CDirSurf* pSurf, const Picture& picture, int nToleranc
 
 // A surface of the display's 32-bit format written as a PNG file.
 bool SaveSurfacePng(CDirSurf* pSurf, const std::string& sPath);
+// The image the player sees, as a PNG file.
+bool SavePresentedPng(const std::string& sPath);
 
 // The archive of image-set folders that the build packs for these tests.
 bool OpenFixtureArchive(CRezMgr* pRezMgr);
