@@ -14,6 +14,7 @@
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
 #include "rez/RezMgr.h"
+#include "play/GameLogics.h"
 #include "scene/SceneMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
@@ -97,7 +98,7 @@ void SavePictureDatabaseFile(const char* pszPath) {}
 void TermTrainManager() {}
 void TermLeaderboards() {}
 void StopNetworkCommunications() {}
-void RegisterGameLogics() {}
+void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
 // the default header with OK), body font 15.
