@@ -6,7 +6,9 @@
 
 #include "game/play/PlayTestSupport.h"
 #include "play/GameLogics.h"
+#include "image/ImageSet.h"
 #include "play/GameRecord.h"
+#include "play/Piece.h"
 #include "play/LogicRecord.h"
 #include "scene/LogicMap.h"
 #include "shell/GameMgr.h"
@@ -203,4 +205,17 @@ TEST_F(LogicsTest, DoNothingRemove_AtItsEndTime) {
   EXPECT_FALSE(IsRemoved(p));
   TickAt(p, 500);
   EXPECT_TRUE(IsRemoved(p));
+}
+
+TEST_F(LogicsTest, SetObjectPieceImage_FrameOfTheRotation) {
+  MakeSet("GAME_PIECES_ZIGZAG_SEL", 0, 4, 72, 48);
+  CPiece* pPiece = CreatePiece(11);
+  pPiece->m_dwRotation = 2;
+  CAniObject* p = Make("DoNothing");
+  ASSERT_TRUE(SetObjectPieceImage(p, pPiece, PIECE_IMAGE_SEL));
+  EXPECT_EQ(p->m_nFrame, 2);
+  EXPECT_EQ(p->m_pFrame, p->m_pImageSet->GetFrame(2));
+  EXPECT_FALSE(SetObjectPieceImage(p, pPiece, PIECE_IMAGE_ALPHA)) << "a set the game does not hold";
+  EXPECT_FALSE(SetObjectPieceImage(p, nullptr, PIECE_IMAGE_SEL));
+  DestroyPiece(pPiece);
 }
