@@ -19,12 +19,6 @@ int PieceLogic(CSceneObject*) { return 1; }
 int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
 int PiecePowerupLogic(CSceneObject*) { return 1; }
-int TrainCarLogic(CSceneObject*) { return 1; }
-int TrainRowPackLogic(CSceneObject*) { return 1; }
-int TrainTimerLogic(CSceneObject*) { return 1; }
-int TrainTimerDigitLogic(CSceneObject*) { return 1; }
-int TrainClickSignLogic(CSceneObject*) { return 1; }
-int TrainLightLogic(CSceneObject*) { return 1; }
 int CitySignLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }

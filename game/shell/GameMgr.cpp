@@ -15,6 +15,7 @@
 #include "libs/DSndMgr/OggDecode.h"
 #include "rez/RezMgr.h"
 #include "play/GameLogics.h"
+#include "play/TrainMgr.h"
 #include "scene/SceneMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
@@ -95,7 +96,7 @@ void LoadOptionSettings(int* pnFullScreen) {
 void SaveOptionSettings() {}
 bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
 void SavePictureDatabaseFile(const char* pszPath) {}
-void TermTrainManager() {}
+void TermTrainManager() { g_TrainMgr.Term(); }
 void TermLeaderboards() {}
 void StopNetworkCommunications() {}
 void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
