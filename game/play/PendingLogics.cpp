@@ -2,7 +2,6 @@
 // changes nothing. The file that builds a logic takes its line out of here.
 #include "play/GameLogics.h"
 
-int DoNothing(CSceneObject*) { return 1; }
 int LevelUpSignLogic(CSceneObject*) { return 1; }
 int GameOverSignLogic(CSceneObject*) { return 1; }
 int GameOverSignShadowLogic(CSceneObject*) { return 1; }
