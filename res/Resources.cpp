@@ -8,6 +8,9 @@ void TrRegisterArchiveResource();
 #if TR_HAVE_ICON
 void TrRegisterIconResource();
 #endif
+#if TR_HAVE_PICTURES
+void TrRegisterPictureDbResource();
+#endif
 
 namespace {
 // The icon travels as a PNG resource; the window system wants its pixels.
@@ -27,4 +30,7 @@ void TrRegisterGameResources() {
   TrRegisterWindowResources();
   TrRegisterArchiveResource();
   RegisterIconPixels();
+#if TR_HAVE_PICTURES
+  TrRegisterPictureDbResource();
+#endif
 }

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "Resources.h"
+#include "imagekit/imagekit.h"
+
 #include "PictureTestSupport.h"
 
 namespace {
@@ -377,4 +380,35 @@ TEST_F(CPictureStartupTest, NoWritableProgramFolder_FallsBackToTheDataFolder) {
   g_PictureDb.Free();
   EXPECT_FALSE(Start(&sNowhere)) << "nothing to load and nothing to write";
   EXPECT_EQ(g_PictureDb.CountPictures(), 0);
+}
+
+TEST_F(CPictureDbTest, BuiltInPictures_EveryCarSizeChosenAndDecoded) {
+  TrRegisterGameResources();
+  char szPath[256];
+  snprintf(szPath, sizeof(szPath), "%s", m_sDb.c_str());
+  ASSERT_TRUE(StartPictureDatabase(nullptr, szPath, sizeof(szPath)));
+  struct Size {
+    DWORD w, h;
+    int nAtLeast;
+  };
+  for (const Size& s : std::vector<Size>{{144, 288, 25}, {288, 144, 25}, {240, 288, 11}, {288, 240, 11}}) {
+    int nOfSize = 0;
+    for (DWORD n = PICTURE_STOCK_FIRST; n <= g_PictureDb.m_dwHighest; ++n)
+      if (g_PictureDb.m_Entries[n].HoldsPicture() && g_PictureDb.m_Entries[n].Fits(s.w, s.h)) ++nOfSize;
+    EXPECT_GE(nOfSize, s.nAtLeast) << s.w << "x" << s.h;
+    CPictureEntry* pEntry = g_PictureDb.ChoosePicture(s.w, s.h, 0, 0);
+    ASSERT_NE(pEntry, nullptr) << s.w << "x" << s.h;
+    ASSERT_TRUE(pEntry->LoadData(szPath));
+    CxImage image(pEntry->m_pbData, pEntry->m_dwSize, pEntry->m_dwType == PICTURE_TYPE_PNG ? IMAGEKIT_FORMAT_PNG
+                                                                                          : IMAGEKIT_FORMAT_JPG);
+    EXPECT_EQ(image.GetWidth(), s.w);
+    EXPECT_EQ(image.GetHeight(), s.h);
+    EXPECT_EQ(image.GetBpp(), 24);
+  }
+  // Some pictures belong to the game's cities and terrains, so the city rules have work to do.
+  int nCoded = 0;
+  for (DWORD n = PICTURE_STOCK_FIRST; n <= g_PictureDb.m_dwHighest; ++n)
+    if (g_PictureDb.m_Entries[n].HoldsPicture() && (g_PictureDb.m_Entries[n].m_dwCity != 0 || g_PictureDb.m_Entries[n].m_dwTerrain != 0))
+      ++nCoded;
+  EXPECT_GT(nCoded, 0);
 }
