@@ -17,10 +17,7 @@
 #include "play/GameRecord.h"
 #include "play/LevelParams.h"
 #include "play/Piece.h"
-#if __has_include("play/SpriteNum.h")
 #include "play/SpriteNum.h"
-#define TR_HAVE_SPRITENUM 1
-#endif
 #include "play/Train.h"
 #include "scene/AniObject.h"
 #include "scene/SaveBytes.h"
@@ -212,27 +209,20 @@ void CGridCar::MakeNumberSign() {
   KillNumberSign();
   char szText[16];
   const int nWidth = std::snprintf(szText, sizeof(szText), "%i", m_nCarsLeft);
-#ifdef TR_HAVE_SPRITENUM
   m_pNumberSign =
       CSpriteNum::Create(TRAINUNIT_OBJECT_ID, m_nCarsLeft, "GAME_NUMBERS_TRAINCARS", -99, -99, m_nIndex + 51, nWidth, 1, 8);
   if (m_pNumberSign != nullptr) {
     m_pNumberSign->m_rcClip = {0, 0, TRAIN_CLIP_RIGHT, TRAIN_CLIP_BOTTOM};
     m_dwSignInstance = m_pNumberSign->GetInstance();
   }
-#else
-  (void)nWidth;
-#endif
 }
 
 void CGridCar::KillNumberSign() {
   if (m_pNumberSign == nullptr) return;
   CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
-#ifdef TR_HAVE_SPRITENUM
   if (pScene != nullptr && pScene->FindObjectByInstance(m_dwSignInstance) == m_pNumberSign)
     m_pNumberSign->m_dwFlags |= QOR_OBJ_REMOVE;
-#else
-  (void)pScene;
-#endif
+
   m_pNumberSign = nullptr;
   m_dwSignInstance = 0;
 }
@@ -446,7 +436,6 @@ bool CGridCar::Redraw() {
 }
 
 void CGridCar::Update() {
-#ifdef TR_HAVE_SPRITENUM
   if (m_pNumberSign != nullptr) {
     int nCarX = 0, nCarY = 0;
     GetPosition(&nCarX, &nCarY);
@@ -461,7 +450,6 @@ void CGridCar::Update() {
       m_pNumberSign->m_nY = nCarY - 150;
     }
   }
-#endif
   if (!m_bTimerRunning) return;
   if (IsBonusRound())
     // An unsigned countdown: compare first, so it stops at 0 instead of wrapping.
