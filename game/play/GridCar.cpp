@@ -1,5 +1,6 @@
 #include "play/GridCar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +83,7 @@ bool ReadNameField(const BYTE* p, int nSize, const char* pszPrefix, char* pszOut
 
 BYTE* PutNameField(BYTE* p, const char* pszName, int nSize) {
   std::memset(p, 0, size_t(nSize));
-  if (pszName != nullptr) std::strncpy(reinterpret_cast<char*>(p), pszName, size_t(nSize - 1));
+  if (pszName != nullptr) std::memcpy(p, pszName, std::min(std::strlen(pszName), size_t(nSize - 1)));
   return p + nSize;
 }
 
