@@ -220,9 +220,7 @@ void CGridCar::MakeNumberSign() {
 
 void CGridCar::KillNumberSign() {
   if (m_pNumberSign == nullptr) return;
-  CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
-  if (pScene != nullptr && pScene->FindObjectByInstance(m_dwSignInstance) == m_pNumberSign)
-    m_pNumberSign->m_dwFlags |= QOR_OBJ_REMOVE;
+  if (FindLiveObject(m_dwSignInstance) == m_pNumberSign) m_pNumberSign->m_dwFlags |= QOR_OBJ_REMOVE;
 
   m_pNumberSign = nullptr;
   m_dwSignInstance = 0;

@@ -38,6 +38,16 @@ CLogic* FindOrAddLogic(PFNQORLOGIC pfnTick, LPCSTR pszName) {
   return pLogic != nullptr ? pLogic : pMap->AddLogic(pfnTick, pszName, 0);
 }
 
+CSceneObject* FindLiveObject(DWORD dwInstance) {
+  CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
+  if (pScene == nullptr) return nullptr;
+  for (POSITION pos = pScene->m_Objects.GetHeadPosition(); pos;) {
+    CSceneObject* pObject = static_cast<CSceneObject*>(pScene->m_Objects.GetNext(pos));
+    if (pObject->m_dwInstance == dwInstance) return pObject;
+  }
+  return nullptr;
+}
+
 CTrainUnit::CTrainUnit() : m_pTrain(nullptr), m_pObject(nullptr), m_nIndex(0), m_nFrame(0), m_nDirection(0), m_nAxis(0), m_dwObjectInstance(0) {}
 
 CTrainUnit::~CTrainUnit() { ReleaseObject(); }
@@ -68,9 +78,7 @@ void CTrainUnit::ReleaseObject() {
   if (m_pObject == nullptr) return;
   // The scene may already have dropped the object (a kill by id purges at once), so it is
   // looked up by instance before it is touched.
-  CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
-  DWORD dwInstance = m_dwObjectInstance;
-  CAniObject* pLive = pScene != nullptr ? pScene->FindObjectByInstance(dwInstance) : nullptr;
+  CSceneObject* pLive = FindLiveObject(m_dwObjectInstance);
   if (pLive == m_pObject) {
     SetLogicPointer(pLive->GetLogic(), nullptr);
     pLive->m_dwFlags |= QOR_OBJ_REMOVE;

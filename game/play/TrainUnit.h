@@ -93,6 +93,9 @@ int TrainCarLogic(CSceneObject* pObject);
 // The unit a TrainCarLogic object stands for; null once the unit let it go.
 CTrainUnit* UnitOfObject(CSceneObject* pObject);
 
+// The scene's object of that instance number (any kind), or null once the scene dropped it.
+CSceneObject* FindLiveObject(DWORD dwInstance);
+
 // A pointer kept in a logic's own record (its data block).
 void SetLogicPointer(CLogic* pLogic, void* p);
 void* GetLogicPointer(const CLogic* pLogic);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "play/GridCar.h"
 #include "play/Piece.h"
 #include "scene/AniObject.h"
+#include "image/ImageSetMgr.h"
+#include "scene/ParentObject.h"
 #include "play/TrainMgr.h"
 #include "play/TrainUnit.h"
 #include "shell/CommandIds.h"
@@ -267,6 +270,98 @@ TEST_F(TrackLayoutTest, RunningCarTimers_AddAndTakeWithAFloor) {
   EXPECT_EQ(g_TrainMgr.GridCarCount(), 4);
 }
 
+// The lights follow the train's state once play has begun; a train still far off keeps them dark.
+TEST_F(TrackLayoutTest, Lights_FollowTheTrainState) {
+  g_LevelParams.m_nCarsPerTrain = 1;
+  ASSERT_TRUE(g_TrainMgr.Build(1, TERRAIN_SNOW));
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CAniObject* pLights = g_QorEngine.m_pSceneMgr->FindObjectById(TRACK_LIGHTS_OBJECT_ID);
+  ASSERT_NE(pLights, nullptr);
+  EXPECT_EQ(pLights->m_nX, 400 - 135);
+  EXPECT_EQ(pLights->m_nY, 30);
+  struct {
+    int nState, nY, nFrame;
+    int nRemembered;
+  } const steps[] = {
+      {TRAIN_ARRIVING, 3000, 1, -1},  // far: dark, and asked again next frame
+      {TRAIN_ARRIVING, 900, 2, TRAIN_ARRIVING},
+      {TRAIN_LOADING, -150, 3, TRAIN_LOADING},
+      {TRAIN_WAITING, -150, 2, TRAIN_WAITING},
+      {TRAIN_GONE, -2000, 1, TRAIN_GONE},
+  };
+  for (const auto& st : steps) {
+    train.m_nState = st.nState;
+    train.m_nY = st.nY;
+    g_dwGameTime += 16;
+    g_QorEngine.m_pSceneMgr->Update(1);
+    EXPECT_EQ(pLights->m_nFrame, st.nFrame) << "state " << st.nState << " at " << st.nY;
+    EXPECT_EQ(pLights->GetLogic()->m_nWords[0], st.nRemembered) << "state " << st.nState;
+  }
+  // Before play begins nothing changes.
+  g_nPlayPhase = 2;
+  train.m_nState = TRAIN_LOADING;
+  g_QorEngine.m_pSceneMgr->Update(1);
+  EXPECT_EQ(pLights->GetLogic()->m_nWords[0], TRAIN_GONE);
+}
+
+// The Courier timer of a track shows the current car's time as mm:ss, at most 99:59.
+TEST_F(TrackLayoutTest, CarTimer_ShowsMinutesAndSeconds) {
+  g_nGameMode = GAME_MODE_COURIER;
+  g_LevelParams.m_nCarsPerTrain = 1;
+  ASSERT_TRUE(g_TrainMgr.Build(1, TERRAIN_SNOW));
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  train.m_nCurrent = 1;
+  CParentObject* pTimer = nullptr;
+  for (CAniObject* p = g_QorEngine.m_pSceneMgr->GetFirstObject(); p; p = g_QorEngine.m_pSceneMgr->GetNextObject())
+    if (p->m_dwId == TRACK_TIMER_OBJECT_ID) pTimer = dynamic_cast<CParentObject*>(p);
+  ASSERT_NE(pTimer, nullptr);
+  EXPECT_EQ(pTimer->m_nX, 400 - 150);
+  EXPECT_EQ(pTimer->m_nY, 22 + 53);
+  struct {
+    DWORD dwMs;
+    const char* pszShown;
+  } const cases[] = {{0, "0000"}, {125999, "0205"}, {599000, "0959"}, {5999000, "9959"}, {7000000, "9959"}};
+  for (const auto& c : cases) {
+    train.CurrentCar()->m_dwTimer = c.dwMs;
+    g_QorEngine.m_pSceneMgr->Update(1);
+    std::string sShown, sOffsets;
+    POSITION pos = pTimer->m_Children.GetHeadPosition();
+    while (pos != nullptr) {
+      CAniObject* pDigit = static_cast<CAniObject*>(pTimer->m_Children.GetNext(pos));
+      sShown += char('0' + pDigit->m_nFrame);
+      sOffsets += std::to_string(pDigit->m_nX - pTimer->m_nX) + " ";
+    }
+    EXPECT_EQ(sShown, c.pszShown) << c.dwMs;
+    EXPECT_EQ(sOffsets, "0 9 22 31 ");
+  }
+}
+
+// A car whose picture cannot be decoded is not made, and the build fails without leftovers.
+TEST_F(TrackLayoutTest, Build_CarWithoutItsPicture_Fails) {
+  g_PictureDb.Free();
+  ASSERT_TRUE(g_PictureDb.Init());
+  ASSERT_TRUE(g_PictureDb.Save(g_sPictureDbPath, true));
+  std::vector<BYTE> png = yardtest::MakePicturePng(144, 288, 0);
+  ASSERT_TRUE(g_PictureDb.AppendPicture(g_sPictureDbPath, nullptr, PICTURE_TYPE_PNG, DWORD(png.size()), png.data(),
+                                        PICTURE_STOCK_FIRST));
+  ASSERT_TRUE(g_PictureDb.Save(g_sPictureDbPath, false));
+  // The picture's bytes in the file are damaged: they no longer decode.
+  const CPictureEntry* pEntry = g_PictureDb.GetEntry(PICTURE_STOCK_FIRST);
+  ASSERT_TRUE(pEntry->HoldsPicture());
+  {
+    std::fstream file(g_sPictureDbPath, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(pEntry->m_dwOffset));
+    const std::string sZeros(pEntry->m_dwSize, '\0');
+    file.write(sZeros.data(), std::streamsize(sZeros.size()));
+  }
+  const int nSets = g_QorEngine.m_pImageSetMgr->GetSetCount();
+  g_LevelParams.m_nCarsPerTrain = 2;
+  EXPECT_FALSE(g_TrainMgr.Build(1, TERRAIN_SNOW));
+  EXPECT_EQ(g_TrainMgr.m_nTrainCount, 0);
+  EXPECT_EQ(g_QorEngine.m_pImageSetMgr->GetSetCount(), nSets) << "no car image set is left behind";
+  EXPECT_EQ(g_PictureDb.GetEntry(PICTURE_STOCK_FIRST)->m_pbData, nullptr) << "its bytes are released";
+}
+
 // A track layout saved and loaded again: the same trains, units and cars; damaged records fail
 // cleanly and leave no train behind.
 TEST_F(TrackLayoutTest, SaveLoad_RoundTripAndDamagedRecords) {
@@ -342,6 +437,18 @@ TEST_F(TrackLayoutTest, SaveLoad_RoundTripAndDamagedRecords) {
     EXPECT_EQ(g_TrainMgr.m_nTrainCount, 0);
   }
   ASSERT_NE(g_TrainMgr.Load(buffer.data(), buffer.data() + buffer.size()), nullptr) << "the good record still loads";
+
+  // A picture number the database does not hold: the car gets a fresh picture of its size.
+  std::vector<BYTE> moved = buffer;
+  const size_t nPictureAt = nCar + nCarA - 12;
+  for (DWORD dwNumber : {DWORD(4999), DWORD(70000)}) {
+    for (int i = 0; i < 4; ++i) moved[nPictureAt + i] = BYTE(dwNumber >> (8 * i));
+    ASSERT_NE(g_TrainMgr.Load(moved.data(), moved.data() + moved.size()), nullptr) << dwNumber;
+    CGridCar* pMoved = g_TrainMgr.m_aTrains[0].CurrentCar();
+    ASSERT_NE(pMoved, nullptr);
+    ASSERT_NE(pMoved->m_pPicture, nullptr);
+    EXPECT_TRUE(pMoved->m_pPicture->Fits(288, 144));
+  }
 }
 
 }  // namespace
