@@ -511,9 +511,10 @@ int TrainTimerDigitLogic(CSceneObject* pObject) {
 }
 
 int TrainTimerLogic(CSceneObject* pObject) {
-  CParentObject* pParent = static_cast<CParentObject*>(pObject);
+  // The timer keeps its digits as children; on any other object it has nothing to show.
+  CParentObject* pParent = dynamic_cast<CParentObject*>(pObject);
   CLogic* pLogic = pObject->GetLogic();
-  if (pLogic->m_dwState == LOGIC_STATE_REMOVED) return 1;
+  if (pParent == nullptr || pLogic->m_dwState == LOGIC_STATE_REMOVED) return 1;
   CTrain* pTrain = static_cast<CTrain*>(GetLogicPointer(pLogic));
   CGridCar* pCar = pTrain != nullptr ? pTrain->CurrentCar() : nullptr;
   int nMinutes = 0, nSeconds = 0;
