@@ -140,7 +140,7 @@ def falling_snow(w, h, seed, n=None):
     return snowfield(seed, n, 0, 0, w, h, 0.5, 1.9, 0.45, 0.95)
 
 
-def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False, pane=11, door=False):
+def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False, pane=11, door=False, windows=True):
     """A gabled house with snow on the roof and warm windows."""
     rnd = Rand(seed)
     wall = wall or rnd.choice(["#7a2e3a", "#3c5a8a", "#6b4a3a", "#2f6a56", "#8a6a3a", "#5a3f6e"])
@@ -156,9 +156,9 @@ def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False, pa
         cx = x + w * rnd.uniform(0.6, 0.75)
         out.append(f'<rect x="{f(cx)}" y="{f(ground - h - rh * 0.9)}" width="{f(w * 0.1)}" height="{f(rh * 0.5)}" fill="{darken(wall, 0.3)}"/>')
         out.append(f'<rect x="{f(cx - 1)}" y="{f(ground - h - rh * 0.95)}" width="{f(w * 0.1 + 2)}" height="2.5" fill="#f4f8ff"/>')
-    cols = max(1, int(w / pane))
+    cols = max(1, int(w / pane)) if windows else 0
     rows = max(1, int(h / (pane * 1.3)))
-    ww, wh = w / cols * 0.45, h / rows * 0.42
+    ww, wh = w / max(1, cols) * 0.45, h / rows * 0.42
     for r in range(rows):
         for c in range(cols):
             wx = x + (c + 0.5) * w / cols - ww / 2
@@ -848,7 +848,162 @@ def scene_garden(w, h, seed, light):
     return "\n".join(out)
 
 
+def flames(cx, base, w, h, seed):
+    rnd = Rand(seed)
+    out = [glow(cx, base - h * 0.4, max(w, h) * 1.3, "#ff9a3a", 0.7)]
+    for k, (colour, scale) in enumerate((("#d8401a", 1.0), ("#ff8a1a", 0.75), ("#ffd24a", 0.5), ("#fff3b0", 0.28))):
+        d = f"M{f(cx - w / 2 * scale)},{f(base)}"
+        n = 4
+        for i in range(n):
+            x0 = cx - w / 2 * scale + w * scale * i / n
+            tip = base - h * scale * rnd.uniform(0.75, 1.1)
+            d += f" Q{f(x0 + w * scale / n * 0.1)},{f(base - h * scale * 0.4)} {f(x0 + w * scale / (2 * n))},{f(tip)}"
+            d += f" Q{f(x0 + w * scale / n * 0.9)},{f(base - h * scale * 0.4)} {f(x0 + w * scale / n)},{f(base - h * scale * 0.1)}"
+        d += " Z"
+        out.append(f'<path d="{d}" fill="{colour}"/>')
+    return "\n".join(out)
+
+
+def stocking(x, y, s, colour, seed):
+    return "\n".join([
+        f'<path d="M{f(x - 4 * s)},{f(y)} V{f(y + 14 * s)} Q{f(x - 4 * s)},{f(y + 20 * s)} {f(x + 2 * s)},{f(y + 20 * s)} H{f(x + 7 * s)} '
+        f'Q{f(x + 10 * s)},{f(y + 20 * s)} {f(x + 10 * s)},{f(y + 17 * s)} Q{f(x + 10 * s)},{f(y + 14 * s)} {f(x + 5 * s)},{f(y + 13 * s)} V{f(y)} Z" '
+        f'fill="{colour}" stroke="{C["ink"]}" stroke-width="0.7"/>',
+        f'<rect x="{f(x - 5 * s)}" y="{f(y - 1 * s)}" width="{f(11 * s)}" height="{f(4 * s)}" rx="{f(1.5 * s)}" fill="#f4f8ff" stroke="{C["ink"]}" stroke-width="0.6"/>',
+        f'<path d="M{f(x - 3 * s)},{f(y + 8 * s)} H{f(x + 4 * s)}" stroke="#f4f8ff" stroke-width="{f(1.2 * s)}" stroke-dasharray="{f(1.5 * s)} {f(1.2 * s)}"/>',
+    ])
+
+
+def scene_fireside(w, h, seed, light):
+    rnd = Rand(seed)
+    wallc = rnd.choice([("#6a1e2a", "#3e0f18"), ("#1e4a36", "#0f2a1e"), ("#2a3a6a", "#141e3e")])
+    g = uid("room")
+    out = [defs(lin(g, [(0, wallc[0]), (1, wallc[1])])), f'<rect width="{f(w)}" height="{f(h)}" fill="url(#{g})"/>']
+    # Wallpaper: faint stars in rows.
+    for yy in range(8, int(h * 0.75), 18):
+        for xx in range(6 + (yy // 18 % 2) * 9, int(w), 18):
+            out.append(f'<path d="{star_path(xx, yy, 2.4, 1.0)}" fill="#ffffff" opacity="0.07"/>')
+    floor = h * 0.82
+    out.append(f'<rect x="-5" y="{f(floor)}" width="{f(w + 10)}" height="{f(h - floor + 5)}" fill="#5a3620"/>')
+    for k in range(0, int(w) + 20, 22):
+        out.append(f'<path d="M{f(k)},{f(floor)} L{f(k - 14)},{f(h)}" stroke="#3a2212" stroke-width="0.8"/>')
+    # The fireplace, centred or to one side.
+    fw = min(w * (0.8 if w < h else 0.62), h * 0.7)
+    fx = (w - fw) * (0.5 if w < h else rnd.uniform(0.1, 0.35))
+    fh = fw * 0.85
+    top = floor - fh
+    stone = "#b8a08a"
+    out.append(f'<rect x="{f(fx)}" y="{f(top)}" width="{f(fw)}" height="{f(fh)}" fill="{stone}" stroke="{C["ink"]}" stroke-width="1"/>')
+    for r in range(6):
+        for c in range(6):
+            bx = fx + (c + (r % 2) * 0.5) * fw / 6
+            if bx + fw / 6 > fx + fw + 1:
+                continue
+            out.append(f'<rect x="{f(bx)}" y="{f(top + r * fh / 6)}" width="{f(fw / 6)}" height="{f(fh / 6)}" fill="none" stroke="#8a7460" stroke-width="0.6"/>')
+    ow, oh = fw * 0.56, fh * 0.52
+    ox, oy = fx + (fw - ow) / 2, floor - oh
+    out.append(f'<path d="M{f(ox)},{f(floor)} V{f(oy + ow * 0.25)} A{f(ow / 2)},{f(ow * 0.25)} 0 0 1 {f(ox + ow)},{f(oy + ow * 0.25)} V{f(floor)} Z" fill="#1a0c08"/>')
+    out.append(flames(ox + ow / 2, floor - 3, ow * 0.6, oh * 0.7, seed))
+    out.append(f'<rect x="{f(ox + ow * 0.2)}" y="{f(floor - 5)}" width="{f(ow * 0.6)}" height="4" rx="2" fill="#6a3a1a" stroke="{C["ink"]}" stroke-width="0.5"/>')
+    # The mantel with a garland, candles and the stockings hanging.
+    my = top + fh * 0.08
+    out.append(f'<rect x="{f(fx - fw * 0.06)}" y="{f(my - 6)}" width="{f(fw * 1.12)}" height="7" fill="#6a3a1a" stroke="{C["ink"]}" stroke-width="0.8"/>')
+    gx0, gx1 = fx - fw * 0.04, fx + fw * 1.04
+    out.append(f'<path d="M{f(gx0)},{f(my)} Q{f((gx0 + gx1) / 4 + gx0 / 2)},{f(my + fh * 0.12)} {f((gx0 + gx1) / 2)},{f(my + 2)} T{f(gx1)},{f(my)}" '
+               f'stroke="{C["holly"]}" stroke-width="{f(fw * 0.05)}" fill="none" stroke-linecap="round"/>')
+    for k in range(6):
+        out.append(f'<circle cx="{f(gx0 + (gx1 - gx0) * (k + 0.5) / 6)}" cy="{f(my + fh * 0.05 + (k % 2) * 2)}" r="{f(fw * 0.018 + 0.5)}" fill="{[C["berry1"], C["gold1"]][k % 2]}"/>')
+    # A wreath above the mantel, and a garland swagged along the top of the wall.
+    wr = min(fw * 0.2, (my - 12) * 0.3)
+    wy = my - 10 - wr * 1.6 if w < h else my - 10 - wr * 1.3
+    out.append(f'<circle cx="{f(fx + fw / 2)}" cy="{f(wy)}" r="{f(wr)}" fill="none" stroke="{C["holly2"]}" stroke-width="{f(wr * 0.55)}"/>')
+    out.append(f'<circle cx="{f(fx + fw / 2)}" cy="{f(wy)}" r="{f(wr)}" fill="none" stroke="{C["holly1"]}" stroke-width="{f(wr * 0.3)}" stroke-dasharray="{f(wr * 0.2)} {f(wr * 0.15)}"/>')
+    for k in range(8):
+        a = k * math.pi / 4 + 0.3
+        out.append(f'<circle cx="{f(fx + fw / 2 + math.cos(a) * wr)}" cy="{f(wy + math.sin(a) * wr)}" r="{f(wr * 0.09 + 0.5)}" fill="{C["berry1"]}"/>')
+    out.append(f'<path d="M{f(fx + fw / 2 - wr * 0.5)},{f(wy + wr * 0.9)} q{f(wr * 0.5)},{f(-wr * 0.4)} {f(wr)},0 l{f(-wr * 0.3)},{f(wr * 0.7)} M{f(fx + fw / 2)},{f(wy + wr * 0.75)} l{f(-wr * 0.2)},{f(wr * 0.85)}" stroke="{C["berry"]}" stroke-width="{f(wr * 0.18)}" fill="none" stroke-linecap="round"/>')
+    out.append(string_lights(w, 3, h * 0.06, seed + 5, 9))
+    out.append(candle(fx + fw * 0.12, my - 6, fh * 0.18, "#f4ecd8"))
+    out.append(candle(fx + fw * 0.88, my - 6, fh * 0.14, C["berry1"]))
+    for k in range(3):
+        out.append(stocking(fx + fw * (0.28 + 0.22 * k), my + 2, fw / 75, [C["berry"], C["holly"], "#3a5aa0"][(k + seed) % 3], seed + k))
+    # A tree with presents on the other side, and a cat or a rug by the fire.
+    if w >= h:
+        tx = fx + fw + (w - fx - fw) / 2
+        th = min(h * 0.75, (w - fx - fw) * 1.6)
+    else:
+        tx = w * 0.85
+        th = h * 0.3
+    if th > 30:
+        out.append(big_tree(tx, floor + 2, th, seed + 3))
+        pw = th * 0.18
+        out.append(present(tx - pw * 1.6, floor + 4, pw, pw * 0.8, C["berry1"], C["gold1"]))
+        out.append(present(tx + pw * 0.4, floor + 4, pw * 1.2, pw * 0.6, C["gold"], C["berry"]))
+    out.append(f'<ellipse cx="{f(fx + fw / 2)}" cy="{f(floor + (h - floor) * 0.55)}" rx="{f(fw * 0.55)}" ry="{f((h - floor) * 0.3)}" fill="{C["berry2"]}" stroke="{C["gold2"]}" stroke-width="1.5"/>')
+    out.append(glow(fx + fw / 2, floor, fw, "#ff9a3a", 0.25))
+    return "\n".join(out)
+
+
+def church(x, ground, w, h, seed, light):
+    wall = "#8a7a8e" if light != "day" else "#a09088"
+    tw = w * 0.3
+    out = [house(x + tw * 0.6, ground, w - tw * 0.6, h * 0.55, seed, wall=wall, roof="#3a2a3a", windows=False)]
+    nx = x + tw * 0.6
+    for k in range(3):
+        wx = nx + (w - tw * 0.6) * (0.2 + 0.28 * k)
+        out.append(glow(wx + 3, ground - h * 0.3, 14, "#ffc860", 0.5))
+        out.append(f'<path d="M{f(wx)},{f(ground - h * 0.18)} V{f(ground - h * 0.38)} Q{f(wx + 3.5)},{f(ground - h * 0.46)} {f(wx + 7)},{f(ground - h * 0.38)} V{f(ground - h * 0.18)} Z" '
+                   f'fill="#ffd77a" stroke="{C["ink"]}" stroke-width="0.6"/>')
+    out.append(f'<rect x="{f(x)}" y="{f(ground - h * 0.8)}" width="{f(tw)}" height="{f(h * 0.8)}" fill="{wall}" stroke="{C["ink"]}" stroke-width="0.9"/>')
+    out.append(f'<path d="M{f(x - 2)},{f(ground - h * 0.8)} L{f(x + tw / 2)},{f(ground - h * 1.25)} L{f(x + tw + 2)},{f(ground - h * 0.8)} Z" fill="#3a2a3a" stroke="{C["ink"]}" stroke-width="0.9"/>')
+    out.append(f'<path d="M{f(x - 3)},{f(ground - h * 0.8 + 1)} L{f(x + tw / 2)},{f(ground - h * 1.26)} L{f(x + tw / 2 + 2)},{f(ground - h * 1.18)} L{f(x + 2)},{f(ground - h * 0.79)} Z" fill="#f4f8ff"/>')
+    out.append(f'<path d="M{f(x + tw / 2)},{f(ground - h * 1.25)} V{f(ground - h * 1.38)} M{f(x + tw / 2 - 3)},{f(ground - h * 1.33)} H{f(x + tw / 2 + 3)}" stroke="{C["gold1"]}" stroke-width="1.3"/>')
+    out.append(f'<circle cx="{f(x + tw / 2)}" cy="{f(ground - h * 0.62)}" r="{f(tw * 0.22)}" fill="#fff6dc" stroke="{C["ink"]}" stroke-width="0.8"/>')
+    out.append(glow(x + tw / 2, ground - h * 0.3, tw, "#ffc860", 0.5))
+    out.append(f'<path d="M{f(x + tw * 0.3)},{f(ground)} V{f(ground - h * 0.3)} Q{f(x + tw / 2)},{f(ground - h * 0.4)} {f(x + tw * 0.7)},{f(ground - h * 0.3)} V{f(ground)} Z" fill="#ffd77a" stroke="{C["ink"]}" stroke-width="0.7"/>')
+    return "\n".join(out)
+
+
+def scene_carols(w, h, seed, light):
+    rnd = Rand(seed)
+    horizon = h * rnd.uniform(0.55, 0.62)
+    out = [sky(w, h, horizon, light, seed, moon=(w * rnd.uniform(0.6, 0.85), h * 0.12, min(w, h) * 0.06) if SKIES[light]["stars"] else None)]
+    out.append(mountains(w, horizon, h * 0.12, seed + 1, light))
+    out.append(snow_ground(w, h, horizon + h * 0.06, light, seed + 2, amp=4))
+    cw = min(w * 0.8, h * 0.9)
+    cx = (w - cw) * rnd.uniform(0.2, 0.8)
+    ground = h * 0.78
+    out.append(church(cx, ground, cw, cw * 0.55, seed + 3, light))
+    for i in range(int(w / 40) + 1):
+        px = rnd.uniform(0, w)
+        if not (cx - 10 < px < cx + cw + 10):
+            out.append(pine(px, ground + 2, h * rnd.uniform(0.16, 0.24), seed=seed + 10 + i, lights=4))
+    out.append(snow_ground(w, h, ground, light, seed + 4, amp=2))
+    # The carollers in a row, one holding a lantern on a pole, songbooks open.
+    n = rnd.randint(3, 5)
+    ph = min(w, h) * 0.3
+    for i in range(n):
+        px = w * (0.5 - 0.36 * (n - 1) / max(1, n - 1) * (1 if w < h else 0.7)) + i * (w * 0.72 * (1 if w < h else 0.7)) / max(1, n - 1)
+        py = h * 0.95 - (i % 2) * h * 0.02
+        out.append(person(px, py, ph, rnd.choice([C["berry"], "#3c5a9a", C["holly"], "#6a4a8a", C["gold2"]]),
+                          rnd.choice([C["gold1"], C["snow"], C["berry1"]]), seed + 20 + i))
+        out.append(f'<rect x="{f(px - ph * 0.1)}" y="{f(py - ph * 0.56)}" width="{f(ph * 0.2)}" height="{f(ph * 0.12)}" fill="#f4ecd8" stroke="{C["ink"]}" stroke-width="0.5"/>')
+        if i == 0:
+            lx, ly = px - ph * 0.3, py - ph * 1.25
+            out.append(f'<path d="M{f(px - ph * 0.12)},{f(py - ph * 0.5)} L{f(lx)},{f(ly)}" stroke="#3a2a1e" stroke-width="1.4"/>')
+            out.append(glow(lx, ly + 6, ph * 0.6, "#ffc860", 0.8))
+            out.append(f'<rect x="{f(lx - 3)}" y="{f(ly + 2)}" width="6" height="8" rx="1" fill="#ffd77a" stroke="#1a1f33" stroke-width="0.8"/>')
+    # Music notes rising.
+    for k in range(3):
+        nx, ny = w * rnd.uniform(0.2, 0.8), h * rnd.uniform(0.6, 0.7)
+        out.append(f'<text x="{f(nx)}" y="{f(ny)}" font-family="DejaVu Sans" font-size="{f(min(w, h) * 0.08)}" fill="{C["gold3"]}" opacity="0.85">{"♪♫"[k % 2]}</text>')
+    out.append(falling_snow(w, h, seed + 6))
+    return "\n".join(out)
+
+
 SCENES = {
+    "fireside": scene_fireside,
+    "carols": scene_carols,
     "garden": scene_garden,
     "town": scene_town,
     "viaduct": scene_viaduct,
