@@ -140,7 +140,7 @@ def falling_snow(w, h, seed, n=None):
     return snowfield(seed, n, 0, 0, w, h, 0.5, 1.9, 0.45, 0.95)
 
 
-def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False):
+def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False, pane=11, door=False, windows=True):
     """A gabled house with snow on the roof and warm windows."""
     rnd = Rand(seed)
     wall = wall or rnd.choice(["#7a2e3a", "#3c5a8a", "#6b4a3a", "#2f6a56", "#8a6a3a", "#5a3f6e"])
@@ -156,23 +156,61 @@ def house(x, ground, w, h, seed, wall=None, roof=None, lit=0.8, wreath=False):
         cx = x + w * rnd.uniform(0.6, 0.75)
         out.append(f'<rect x="{f(cx)}" y="{f(ground - h - rh * 0.9)}" width="{f(w * 0.1)}" height="{f(rh * 0.5)}" fill="{darken(wall, 0.3)}"/>')
         out.append(f'<rect x="{f(cx - 1)}" y="{f(ground - h - rh * 0.95)}" width="{f(w * 0.1 + 2)}" height="2.5" fill="#f4f8ff"/>')
-    cols = max(1, int(w / 11))
-    rows = max(1, int(h / 14))
-    ww, wh = w / cols * 0.45, h / rows * 0.42
+    cols = max(1, int(w / pane)) if windows else 0
+    rows = max(1, int(h / (pane * 1.3)))
+    ww, wh = w / max(1, cols) * 0.45, h / rows * 0.42
     for r in range(rows):
         for c in range(cols):
             wx = x + (c + 0.5) * w / cols - ww / 2
             wy = ground - h + (r + 0.35) * h / rows
+            if door and abs(wx + ww / 2 - (x + w / 2)) < w * 0.14 and wy > ground - h * 0.75:
+                continue
             if rnd.random() < lit:
                 out.append(glow(wx + ww / 2, wy + wh / 2, max(ww, wh) * 1.6, "#ffc860", 0.45))
                 out.append(f'<rect x="{f(wx)}" y="{f(wy)}" width="{f(ww)}" height="{f(wh)}" fill="#ffd77a" stroke="{C["ink"]}" stroke-width="0.5"/>')
                 out.append(f'<path d="M{f(wx + ww / 2)},{f(wy)} V{f(wy + wh)} M{f(wx)},{f(wy + wh / 2)} H{f(wx + ww)}" stroke="{darken(wall, 0.4)}" stroke-width="0.6"/>')
             else:
                 out.append(f'<rect x="{f(wx)}" y="{f(wy)}" width="{f(ww)}" height="{f(wh)}" fill="{darken(wall, 0.55)}"/>')
+    if door:
+        dw, dh = w * 0.16, h * 0.5
+        out.append(f'<rect x="{f(x + w / 2 - dw / 2 - 2)}" y="{f(ground - dh - 2)}" width="{f(dw + 4)}" height="{f(dh + 2)}" fill="{darken(wall, 0.5)}"/>')
+        out.append(f'<path d="{rrect(x + w / 2 - dw / 2, ground - dh, dw, dh, dw * 0.3)}" fill="#6a2a1a" stroke="{C["ink"]}" stroke-width="0.7"/>')
+        out.append(f'<circle cx="{f(x + w / 2 + dw * 0.28)}" cy="{f(ground - dh * 0.45)}" r="{f(dw * 0.06 + 0.3)}" fill="{C["gold1"]}"/>')
     if wreath:
-        cx, cy, r = x + w / 2, ground - h * 0.3, min(w, h) * 0.12
+        cx, cy, r = x + w / 2, ground - h * (0.62 if door else 0.3), min(w, h) * 0.1
         out.append(f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="none" stroke="{C["holly1"]}" stroke-width="{f(r * 0.6)}"/>')
         out.append(f'<circle cx="{f(cx)}" cy="{f(cy + r)}" r="{f(r * 0.35)}" fill="{C["berry1"]}"/>')
+    return "\n".join(out)
+
+
+def snowman(x, ground, h, seed):
+    """Three balls of snow with a hat, a scarf, coal eyes and a carrot nose."""
+    rnd = Rand(seed)
+    r1, r2, r3 = h * 0.22, h * 0.16, h * 0.12
+    y1, y2, y3 = ground - r1, ground - 2 * r1 - r2 * 0.8, ground - 2 * r1 - 1.6 * r2 - r3 * 0.8
+    scarf = rnd.choice([C["berry1"], C["holly1"], C["gold"], "#4a7ad0"])
+    g = uid("snowball")
+    out = [defs(rad(g, [(0, "#ffffff"), (0.7, "#e8f0fb"), (1, "#b9cbe6")], 0.38, 0.35, 0.7)),
+           f'<ellipse cx="{f(x)}" cy="{f(ground)}" rx="{f(r1 * 1.2)}" ry="{f(r1 * 0.22)}" fill="#1a2444" opacity="0.2"/>']
+    for cy, r in ((y1, r1), (y2, r2), (y3, r3)):
+        out.append(f'<circle cx="{f(x)}" cy="{f(cy)}" r="{f(r)}" fill="url(#{g})" stroke="{C["snow3"]}" stroke-width="0.7"/>')
+    arm = r2 * 1.6
+    out.append(f'<path d="M{f(x - r2 * 0.8)},{f(y2)} l{f(-arm)},{f(-arm * 0.5)} m{f(arm * 0.35)},{f(arm * 0.18)} l{f(-arm * 0.2)},{f(arm * 0.25)} '
+               f'M{f(x + r2 * 0.8)},{f(y2)} l{f(arm)},{f(-arm * 0.6)}" stroke="#5a3a22" stroke-width="{f(h * 0.02 + 0.5)}" fill="none" stroke-linecap="round"/>')
+    out.append(f'<path d="M{f(x - r3 * 0.95)},{f(y3 + r3 * 0.75)} Q{f(x)},{f(y3 + r3 * 1.15)} {f(x + r3 * 0.95)},{f(y3 + r3 * 0.75)} L{f(x + r3 * 0.6)},{f(y3 + r3 * 1.9)}" '
+               f'stroke="{scarf}" stroke-width="{f(r3 * 0.45)}" fill="none" stroke-linecap="round"/>')
+    for ex in (-0.35, 0.35):
+        out.append(f'<circle cx="{f(x + ex * r3)}" cy="{f(y3 - r3 * 0.2)}" r="{f(r3 * 0.1 + 0.3)}" fill="{C["ink"]}"/>')
+    out.append(f'<path d="M{f(x)},{f(y3)} l{f(r3 * 0.9)},{f(r3 * 0.15)} l{f(-r3 * 0.9)},{f(r3 * 0.15)} Z" fill="#f08a2a"/>')
+    for k in range(3):
+        out.append(f'<circle cx="{f(x)}" cy="{f(y2 - r2 * 0.4 + k * r2 * 0.4)}" r="{f(r2 * 0.08 + 0.3)}" fill="{C["ink"]}"/>')
+    if rnd.random() < 0.6:
+        out.append(f'<rect x="{f(x - r3 * 0.7)}" y="{f(y3 - r3 * 1.9)}" width="{f(r3 * 1.4)}" height="{f(r3 * 1.1)}" fill="#1a1f33"/>'
+                   f'<rect x="{f(x - r3 * 1.05)}" y="{f(y3 - r3 * 0.85)}" width="{f(r3 * 2.1)}" height="{f(r3 * 0.25)}" fill="#1a1f33"/>'
+                   f'<rect x="{f(x - r3 * 0.7)}" y="{f(y3 - r3 * 1.2)}" width="{f(r3 * 1.4)}" height="{f(r3 * 0.22)}" fill="{C["berry"]}"/>')
+    else:
+        out.append(f'<path d="M{f(x - r3 * 0.9)},{f(y3 - r3 * 0.6)} Q{f(x)},{f(y3 - r3 * 2.2)} {f(x + r3 * 0.9)},{f(y3 - r3 * 0.6)} Z" fill="{scarf}"/>'
+                   f'<circle cx="{f(x + r3 * 0.2)}" cy="{f(y3 - r3 * 1.55)}" r="{f(r3 * 0.25)}" fill="#f4f8ff"/>')
     return "\n".join(out)
 
 
@@ -256,14 +294,16 @@ def scene_town(w, h, seed, light):
     ground = h * rnd.uniform(0.82, 0.88)
     i = 0
     while x < w:
-        hw = rnd.uniform(0.22, 0.32) * min(w, 2 * h) * (1.0 if w < h else 0.8)
-        hh = hw * rnd.uniform(0.8, 1.3)
-        out.append(house(x, ground, hw, hh, seed + 10 + i, wreath=(i == 1)))
+        hw = rnd.uniform(0.22, 0.32) * min(w, h * 0.9)
+        hh = hw * rnd.uniform(0.75, 1.15)
+        out.append(house(x, ground, hw, hh, seed + 10 + i, wreath=(i == 1), lit=rnd.uniform(0.55, 0.9)))
         x += hw + rnd.uniform(2, 8)
         i += 1
     out.append(snow_ground(w, h, ground, light, seed + 5, amp=3))
-    out.append(pine(w * rnd.uniform(0.05, 0.2), h + 4, h * 0.3, seed=seed, lights=10))
-    out.append(lamp(w * rnd.uniform(0.6, 0.9), h * 0.96, h * 0.22))
+    out.append(pine(w * rnd.uniform(0.05, 0.2), h + 4, min(w, h) * 0.55, seed=seed, lights=10))
+    if rnd.random() < 0.6:
+        out.append(snowman(w * rnd.uniform(0.35, 0.55), h * 0.97, min(w, h) * 0.35, seed + 7))
+    out.append(lamp(w * rnd.uniform(0.65, 0.9), h * 0.96, min(w, h) * 0.4))
     out.append(falling_snow(w, h, seed + 6))
     return "\n".join(out)
 
@@ -341,10 +381,12 @@ def scene_skaters(w, h, seed, light):
     for i in range(n):
         px = w * (0.15 + 0.7 * i / max(1, n - 1)) + rnd.uniform(-8, 8)
         py = cy + rnd.uniform(-ry * 0.5, ry * 0.6)
-        ph = h * rnd.uniform(0.1, 0.14) * (0.8 + 0.4 * (py - cy + ry) / (2 * ry))
+        ph = min(w, h) * rnd.uniform(0.2, 0.26) * (0.8 + 0.4 * (py - cy + ry) / (2 * ry))
         out.append(f'<ellipse cx="{f(px)}" cy="{f(py + 1)}" rx="{f(ph * 0.25)}" ry="{f(ph * 0.06)}" fill="#000000" opacity="0.18"/>')
         out.append(person(px, py, ph, rnd.choice([C["berry"], "#3c5a9a", C["holly"], C["gold2"], "#7a3a8a"]),
                           rnd.choice([C["gold1"], C["snow"], C["berry1"]]), seed + i, pose=rnd.uniform(-0.6, 0.6)))
+    if rnd.random() < 0.5:
+        out.append(snowman(w * rnd.choice([0.12, 0.88]), cy - ry * 0.9, min(w, h) * 0.3, seed + 3))
     out.append(pine(w * 0.02, h + 5, h * 0.32, seed=seed + 9, lights=8))
     out.append(pine(w * 0.98, h + 5, h * 0.28, seed=seed + 8, lights=8))
     out.append(falling_snow(w, h, seed + 4, int(w * h / 600)))
@@ -377,14 +419,19 @@ def stall(x, ground, w, h, seed):
 
 def big_tree(x, ground, h, seed):
     rnd = Rand(seed)
-    out = [glow(x, ground - h * 0.45, h * 0.75, "#ffd77a", 0.35), pine(x, ground, h, fill=C["holly"], snow=True, seed=seed, lights=int(h * 0.5))]
+    out = [glow(x, ground - h * 0.45, h * 0.75, "#ffd77a", 0.35), pine(x, ground, h, fill=C["holly"], snow=True, seed=seed, lights=int(h * 0.22))]
     out.append(f'<path d="{star_path(x, ground - h * 0.98, h * 0.07, h * 0.03)}" fill="{C["gold1"]}" stroke="{C["gold2"]}" stroke-width="0.8"/>')
     out.append(glow(x, ground - h * 0.98, h * 0.18, "#fff1c2", 0.8))
-    for _ in range(int(h * 0.12)):
-        by = rnd.uniform(ground - h * 0.75, ground - h * 0.15)
-        span = h * 0.3 * (by - (ground - h)) / h
+    for _ in range(int(h * 0.06)):
+        by = rnd.uniform(ground - h * 0.72, ground - h * 0.18)
+        span = h * 0.24 * (by - (ground - h)) / h
         bx = x + rnd.uniform(-span, span)
-        out.append(f'<circle cx="{f(bx)}" cy="{f(by)}" r="{f(h * 0.025)}" fill="{rnd.choice([C["berry1"], C["gold"], "#5aa0ff"])}" stroke="{C["ink"]}" stroke-width="0.5"/>')
+        out.append(f'<circle cx="{f(bx)}" cy="{f(by)}" r="{f(h * 0.018 + 0.6)}" fill="{rnd.choice([C["berry1"], C["gold"], "#5aa0ff"])}" stroke="{C["ink"]}" stroke-width="0.5"/>')
+    # A garland winding down the tree.
+    for k in range(3):
+        y0 = ground - h * (0.7 - k * 0.2)
+        hw = h * 0.12 * (1 + k * 0.55)
+        out.append(f'<path d="M{f(x - hw)},{f(y0)} Q{f(x)},{f(y0 + h * 0.08)} {f(x + hw)},{f(y0 - h * 0.02)}" stroke="{C["gold1"]}" stroke-width="{f(h * 0.012 + 0.4)}" fill="none" opacity="0.9"/>')
     return "\n".join(out)
 
 
@@ -545,7 +592,7 @@ def scene_station(w, h, seed, light):
     sh = sw * 0.42
     ground = h * 0.78
     wall = rnd.choice(["#8a4a3a", "#6a5a8a", "#8a7a4a"])
-    out.append(house(sx, ground, sw, sh, seed + 5, wall=wall, roof="#3a2a3a", lit=0.95))
+    out.append(house(sx, ground, sw, sh, seed + 5, wall=wall, roof="#3a2a3a", lit=0.95, pane=sw / 7, door=True))
     cx, cy = sx + sw / 2, ground - sh - sw * 0.2
     out.append(f'<circle cx="{f(cx)}" cy="{f(cy)}" r="{f(sw * 0.08)}" fill="#fff6dc" stroke="{C["ink"]}" stroke-width="1"/>')
     a = rnd.uniform(0, 6.28)
@@ -740,7 +787,224 @@ def scene_skyline(w, h, seed, light):
     return "\n".join(out)
 
 
+def sled(x, ground, s, seed):
+    rnd = Rand(seed)
+    wood = rnd.choice(["#b0402a", "#8a5a36", "#2f6a56"])
+    return "\n".join([
+        f'<path d="M{f(x - 14 * s)},{f(ground - 1)} H{f(x + 12 * s)} q{f(5 * s)},0 {f(5 * s)},{f(-5 * s)}" stroke="#3a3a48" stroke-width="{f(1.4 * s)}" fill="none" stroke-linecap="round"/>',
+        f'<rect x="{f(x - 13 * s)}" y="{f(ground - 6 * s)}" width="{f(24 * s)}" height="{f(3 * s)}" rx="{f(1 * s)}" fill="{wood}" stroke="{C["ink"]}" stroke-width="0.6"/>',
+        f'<path d="M{f(x - 10 * s)},{f(ground - 3 * s)} V{f(ground - 1)} M{f(x + 8 * s)},{f(ground - 3 * s)} V{f(ground - 1)}" stroke="#3a3a48" stroke-width="{f(1 * s)}"/>',
+    ])
+
+
+def fence(x0, x1, ground, h):
+    out = []
+    x = x0
+    while x < x1:
+        out.append(f'<path d="M{f(x - 2)},{f(ground)} V{f(ground - h + 2)} L{f(x)},{f(ground - h)} L{f(x + 2)},{f(ground - h + 2)} V{f(ground)} Z" fill="#7a5a3a" stroke="{C["ink"]}" stroke-width="0.5"/>')
+        out.append(f'<rect x="{f(x - 2.5)}" y="{f(ground - h - 1.5)}" width="5" height="2.5" rx="1" fill="#f4f8ff"/>')
+        x += 9
+    out.append(f'<rect x="{f(x0 - 3)}" y="{f(ground - h * 0.7)}" width="{f(x1 - x0 + 3)}" height="2" fill="#6a4a2e"/>')
+    out.append(f'<rect x="{f(x0 - 3)}" y="{f(ground - h * 0.35)}" width="{f(x1 - x0 + 3)}" height="2" fill="#6a4a2e"/>')
+    return "\n".join(out)
+
+
+def scene_garden(w, h, seed, light):
+    rnd = Rand(seed)
+    horizon = h * rnd.uniform(0.48, 0.56)
+    out = [sky(w, h, horizon, light, seed, moon=(w * rnd.uniform(0.15, 0.4), h * 0.13, min(w, h) * 0.06) if SKIES[light]["stars"] else None)]
+    out.append(mountains(w, horizon, h * 0.12, seed + 1, light))
+    # A sledging hill on one side, with children going down it.
+    side = rnd.choice([-1, 1])
+    hx = w * (0.8 if side > 0 else 0.2)
+    hill_top = horizon - h * 0.06
+    g = uid("hill")
+    out.append(defs(lin(g, [(0, lighten(SKIES[light]["snow"], 0.25)), (1, mix(SKIES[light]["snow"], SKIES[light]["mid"], 0.3))])))
+    out.append(f'<path d="M{f(hx - w * 0.75)},{f(horizon + h * 0.2)} Q{f(hx - w * 0.15)},{f(hill_top)} {f(hx)},{f(hill_top)} '
+               f'Q{f(hx + w * 0.15)},{f(hill_top)} {f(hx + w * 0.75)},{f(horizon + h * 0.2)} Z" fill="url(#{g})"/>')
+    for k in range(2):
+        t = 0.35 + 0.3 * k
+        sx = hx - side * w * 0.5 * t
+        sy = hill_top + (horizon + h * 0.2 - hill_top) * t * t * 0.9
+        sc = min(w, h) / 120 * (0.7 + 0.2 * k)
+        out.append(f'<g transform="rotate({f(side * 14)} {f(sx)} {f(sy)})">{sled(sx, sy, sc, seed + k)}'
+                   f'{person(sx, sy - 4 * sc, 22 * sc, rnd.choice([C["berry"], "#3c5a9a", C["holly"]]), C["gold1"], seed + 5 + k, pose=-0.8 * side)}</g>')
+    for i in range(int(w / 30)):
+        out.append(pine(rnd.uniform(0, w), horizon + h * 0.08, h * rnd.uniform(0.1, 0.16), fill=darken(C["holly2"], 0.15), seed=seed + 20 + i))
+    ground = h * 0.8
+    out.append(snow_ground(w, h, horizon + h * 0.16, light, seed + 2, amp=5))
+    # The cottage, its path lit, the garden fence and the snowmen in front.
+    cw = min(w * 0.55, h * 0.7)
+    cx = w * 0.5 - cw / 2 + side * -w * 0.12
+    out.append(house(cx, ground - h * 0.04, cw, cw * 0.55, seed + 3, lit=0.95, wreath=True, pane=cw / 4.2, door=True))
+    out.append(f'<path d="M{f(cx + cw * 0.45)},{f(ground - h * 0.04)} L{f(cx + cw * 0.2)},{f(h + 5)} L{f(cx + cw * 0.8)},{f(h + 5)} L{f(cx + cw * 0.55)},{f(ground - h * 0.04)} Z" fill="#ffe6b0" opacity="0.35"/>')
+    out.append(fence(-5, cx + cw * 0.25, ground + h * 0.02, min(w, h) * 0.1))
+    out.append(fence(cx + cw * 0.75, w + 5, ground + h * 0.02, min(w, h) * 0.1))
+    n = rnd.randint(1, 2)
+    for k in range(n):
+        out.append(snowman(w * (0.18 + 0.64 * k) if n > 1 else w * (0.25 if side > 0 else 0.75), h * 0.97, min(w, h) * rnd.uniform(0.4, 0.5), seed + 8 + k))
+    out.append(lamp(cx + cw * 0.1, ground - h * 0.02, min(w, h) * 0.3))
+    out.append(falling_snow(w, h, seed + 9))
+    return "\n".join(out)
+
+
+def flames(cx, base, w, h, seed):
+    rnd = Rand(seed)
+    out = [glow(cx, base - h * 0.4, max(w, h) * 1.3, "#ff9a3a", 0.7)]
+    for k, (colour, scale) in enumerate((("#d8401a", 1.0), ("#ff8a1a", 0.75), ("#ffd24a", 0.5), ("#fff3b0", 0.28))):
+        d = f"M{f(cx - w / 2 * scale)},{f(base)}"
+        n = 4
+        for i in range(n):
+            x0 = cx - w / 2 * scale + w * scale * i / n
+            tip = base - h * scale * rnd.uniform(0.75, 1.1)
+            d += f" Q{f(x0 + w * scale / n * 0.1)},{f(base - h * scale * 0.4)} {f(x0 + w * scale / (2 * n))},{f(tip)}"
+            d += f" Q{f(x0 + w * scale / n * 0.9)},{f(base - h * scale * 0.4)} {f(x0 + w * scale / n)},{f(base - h * scale * 0.1)}"
+        d += " Z"
+        out.append(f'<path d="{d}" fill="{colour}"/>')
+    return "\n".join(out)
+
+
+def stocking(x, y, s, colour, seed):
+    return "\n".join([
+        f'<path d="M{f(x - 4 * s)},{f(y)} V{f(y + 14 * s)} Q{f(x - 4 * s)},{f(y + 20 * s)} {f(x + 2 * s)},{f(y + 20 * s)} H{f(x + 7 * s)} '
+        f'Q{f(x + 10 * s)},{f(y + 20 * s)} {f(x + 10 * s)},{f(y + 17 * s)} Q{f(x + 10 * s)},{f(y + 14 * s)} {f(x + 5 * s)},{f(y + 13 * s)} V{f(y)} Z" '
+        f'fill="{colour}" stroke="{C["ink"]}" stroke-width="0.7"/>',
+        f'<rect x="{f(x - 5 * s)}" y="{f(y - 1 * s)}" width="{f(11 * s)}" height="{f(4 * s)}" rx="{f(1.5 * s)}" fill="#f4f8ff" stroke="{C["ink"]}" stroke-width="0.6"/>',
+        f'<path d="M{f(x - 3 * s)},{f(y + 8 * s)} H{f(x + 4 * s)}" stroke="#f4f8ff" stroke-width="{f(1.2 * s)}" stroke-dasharray="{f(1.5 * s)} {f(1.2 * s)}"/>',
+    ])
+
+
+def scene_fireside(w, h, seed, light):
+    rnd = Rand(seed)
+    wallc = rnd.choice([("#6a1e2a", "#3e0f18"), ("#1e4a36", "#0f2a1e"), ("#2a3a6a", "#141e3e")])
+    g = uid("room")
+    out = [defs(lin(g, [(0, wallc[0]), (1, wallc[1])])), f'<rect width="{f(w)}" height="{f(h)}" fill="url(#{g})"/>']
+    # Wallpaper: faint stars in rows.
+    for yy in range(8, int(h * 0.75), 18):
+        for xx in range(6 + (yy // 18 % 2) * 9, int(w), 18):
+            out.append(f'<path d="{star_path(xx, yy, 2.4, 1.0)}" fill="#ffffff" opacity="0.07"/>')
+    floor = h * 0.82
+    out.append(f'<rect x="-5" y="{f(floor)}" width="{f(w + 10)}" height="{f(h - floor + 5)}" fill="#5a3620"/>')
+    for k in range(0, int(w) + 20, 22):
+        out.append(f'<path d="M{f(k)},{f(floor)} L{f(k - 14)},{f(h)}" stroke="#3a2212" stroke-width="0.8"/>')
+    # The fireplace, centred or to one side.
+    fw = min(w * (0.8 if w < h else 0.62), h * 0.7)
+    fx = (w - fw) * (0.5 if w < h else rnd.uniform(0.1, 0.35))
+    fh = fw * 0.85
+    top = floor - fh
+    stone = "#b8a08a"
+    out.append(f'<rect x="{f(fx)}" y="{f(top)}" width="{f(fw)}" height="{f(fh)}" fill="{stone}" stroke="{C["ink"]}" stroke-width="1"/>')
+    for r in range(6):
+        for c in range(6):
+            bx = fx + (c + (r % 2) * 0.5) * fw / 6
+            if bx + fw / 6 > fx + fw + 1:
+                continue
+            out.append(f'<rect x="{f(bx)}" y="{f(top + r * fh / 6)}" width="{f(fw / 6)}" height="{f(fh / 6)}" fill="none" stroke="#8a7460" stroke-width="0.6"/>')
+    ow, oh = fw * 0.56, fh * 0.52
+    ox, oy = fx + (fw - ow) / 2, floor - oh
+    out.append(f'<path d="M{f(ox)},{f(floor)} V{f(oy + ow * 0.25)} A{f(ow / 2)},{f(ow * 0.25)} 0 0 1 {f(ox + ow)},{f(oy + ow * 0.25)} V{f(floor)} Z" fill="#1a0c08"/>')
+    out.append(flames(ox + ow / 2, floor - 3, ow * 0.6, oh * 0.7, seed))
+    out.append(f'<rect x="{f(ox + ow * 0.2)}" y="{f(floor - 5)}" width="{f(ow * 0.6)}" height="4" rx="2" fill="#6a3a1a" stroke="{C["ink"]}" stroke-width="0.5"/>')
+    # The mantel with a garland, candles and the stockings hanging.
+    my = top + fh * 0.08
+    out.append(f'<rect x="{f(fx - fw * 0.06)}" y="{f(my - 6)}" width="{f(fw * 1.12)}" height="7" fill="#6a3a1a" stroke="{C["ink"]}" stroke-width="0.8"/>')
+    gx0, gx1 = fx - fw * 0.04, fx + fw * 1.04
+    out.append(f'<path d="M{f(gx0)},{f(my)} Q{f((gx0 + gx1) / 4 + gx0 / 2)},{f(my + fh * 0.12)} {f((gx0 + gx1) / 2)},{f(my + 2)} T{f(gx1)},{f(my)}" '
+               f'stroke="{C["holly"]}" stroke-width="{f(fw * 0.05)}" fill="none" stroke-linecap="round"/>')
+    for k in range(6):
+        out.append(f'<circle cx="{f(gx0 + (gx1 - gx0) * (k + 0.5) / 6)}" cy="{f(my + fh * 0.05 + (k % 2) * 2)}" r="{f(fw * 0.018 + 0.5)}" fill="{[C["berry1"], C["gold1"]][k % 2]}"/>')
+    # A wreath above the mantel, and a garland swagged along the top of the wall.
+    wr = min(fw * 0.2, (my - 12) * 0.3)
+    wy = my - 10 - wr * 1.6 if w < h else my - 10 - wr * 1.3
+    out.append(f'<circle cx="{f(fx + fw / 2)}" cy="{f(wy)}" r="{f(wr)}" fill="none" stroke="{C["holly2"]}" stroke-width="{f(wr * 0.55)}"/>')
+    out.append(f'<circle cx="{f(fx + fw / 2)}" cy="{f(wy)}" r="{f(wr)}" fill="none" stroke="{C["holly1"]}" stroke-width="{f(wr * 0.3)}" stroke-dasharray="{f(wr * 0.2)} {f(wr * 0.15)}"/>')
+    for k in range(8):
+        a = k * math.pi / 4 + 0.3
+        out.append(f'<circle cx="{f(fx + fw / 2 + math.cos(a) * wr)}" cy="{f(wy + math.sin(a) * wr)}" r="{f(wr * 0.09 + 0.5)}" fill="{C["berry1"]}"/>')
+    out.append(f'<path d="M{f(fx + fw / 2 - wr * 0.5)},{f(wy + wr * 0.9)} q{f(wr * 0.5)},{f(-wr * 0.4)} {f(wr)},0 l{f(-wr * 0.3)},{f(wr * 0.7)} M{f(fx + fw / 2)},{f(wy + wr * 0.75)} l{f(-wr * 0.2)},{f(wr * 0.85)}" stroke="{C["berry"]}" stroke-width="{f(wr * 0.18)}" fill="none" stroke-linecap="round"/>')
+    out.append(string_lights(w, 3, h * 0.06, seed + 5, 9))
+    out.append(candle(fx + fw * 0.12, my - 6, fh * 0.18, "#f4ecd8"))
+    out.append(candle(fx + fw * 0.88, my - 6, fh * 0.14, C["berry1"]))
+    for k in range(3):
+        out.append(stocking(fx + fw * (0.28 + 0.22 * k), my + 2, fw / 75, [C["berry"], C["holly"], "#3a5aa0"][(k + seed) % 3], seed + k))
+    # A tree with presents on the other side, and a cat or a rug by the fire.
+    if w >= h:
+        tx = fx + fw + (w - fx - fw) / 2
+        th = min(h * 0.75, (w - fx - fw) * 1.6)
+    else:
+        tx = w * 0.85
+        th = h * 0.3
+    if th > 30:
+        out.append(big_tree(tx, floor + 2, th, seed + 3))
+        pw = th * 0.18
+        out.append(present(tx - pw * 1.6, floor + 4, pw, pw * 0.8, C["berry1"], C["gold1"]))
+        out.append(present(tx + pw * 0.4, floor + 4, pw * 1.2, pw * 0.6, C["gold"], C["berry"]))
+    out.append(f'<ellipse cx="{f(fx + fw / 2)}" cy="{f(floor + (h - floor) * 0.55)}" rx="{f(fw * 0.55)}" ry="{f((h - floor) * 0.3)}" fill="{C["berry2"]}" stroke="{C["gold2"]}" stroke-width="1.5"/>')
+    out.append(glow(fx + fw / 2, floor, fw, "#ff9a3a", 0.25))
+    return "\n".join(out)
+
+
+def church(x, ground, w, h, seed, light):
+    wall = "#8a7a8e" if light != "day" else "#a09088"
+    tw = w * 0.3
+    out = [house(x + tw * 0.6, ground, w - tw * 0.6, h * 0.55, seed, wall=wall, roof="#3a2a3a", windows=False)]
+    nx = x + tw * 0.6
+    for k in range(3):
+        wx = nx + (w - tw * 0.6) * (0.2 + 0.28 * k)
+        out.append(glow(wx + 3, ground - h * 0.3, 14, "#ffc860", 0.5))
+        out.append(f'<path d="M{f(wx)},{f(ground - h * 0.18)} V{f(ground - h * 0.38)} Q{f(wx + 3.5)},{f(ground - h * 0.46)} {f(wx + 7)},{f(ground - h * 0.38)} V{f(ground - h * 0.18)} Z" '
+                   f'fill="#ffd77a" stroke="{C["ink"]}" stroke-width="0.6"/>')
+    out.append(f'<rect x="{f(x)}" y="{f(ground - h * 0.8)}" width="{f(tw)}" height="{f(h * 0.8)}" fill="{wall}" stroke="{C["ink"]}" stroke-width="0.9"/>')
+    out.append(f'<path d="M{f(x - 2)},{f(ground - h * 0.8)} L{f(x + tw / 2)},{f(ground - h * 1.25)} L{f(x + tw + 2)},{f(ground - h * 0.8)} Z" fill="#3a2a3a" stroke="{C["ink"]}" stroke-width="0.9"/>')
+    out.append(f'<path d="M{f(x - 3)},{f(ground - h * 0.8 + 1)} L{f(x + tw / 2)},{f(ground - h * 1.26)} L{f(x + tw / 2 + 2)},{f(ground - h * 1.18)} L{f(x + 2)},{f(ground - h * 0.79)} Z" fill="#f4f8ff"/>')
+    out.append(f'<path d="M{f(x + tw / 2)},{f(ground - h * 1.25)} V{f(ground - h * 1.38)} M{f(x + tw / 2 - 3)},{f(ground - h * 1.33)} H{f(x + tw / 2 + 3)}" stroke="{C["gold1"]}" stroke-width="1.3"/>')
+    out.append(f'<circle cx="{f(x + tw / 2)}" cy="{f(ground - h * 0.62)}" r="{f(tw * 0.22)}" fill="#fff6dc" stroke="{C["ink"]}" stroke-width="0.8"/>')
+    out.append(glow(x + tw / 2, ground - h * 0.3, tw, "#ffc860", 0.5))
+    out.append(f'<path d="M{f(x + tw * 0.3)},{f(ground)} V{f(ground - h * 0.3)} Q{f(x + tw / 2)},{f(ground - h * 0.4)} {f(x + tw * 0.7)},{f(ground - h * 0.3)} V{f(ground)} Z" fill="#ffd77a" stroke="{C["ink"]}" stroke-width="0.7"/>')
+    return "\n".join(out)
+
+
+def scene_carols(w, h, seed, light):
+    rnd = Rand(seed)
+    horizon = h * rnd.uniform(0.55, 0.62)
+    out = [sky(w, h, horizon, light, seed, moon=(w * rnd.uniform(0.6, 0.85), h * 0.12, min(w, h) * 0.06) if SKIES[light]["stars"] else None)]
+    out.append(mountains(w, horizon, h * 0.12, seed + 1, light))
+    out.append(snow_ground(w, h, horizon + h * 0.06, light, seed + 2, amp=4))
+    cw = min(w * 0.8, h * 0.9)
+    cx = (w - cw) * rnd.uniform(0.2, 0.8)
+    ground = h * 0.78
+    out.append(church(cx, ground, cw, cw * 0.55, seed + 3, light))
+    for i in range(int(w / 40) + 1):
+        px = rnd.uniform(0, w)
+        if not (cx - 10 < px < cx + cw + 10):
+            out.append(pine(px, ground + 2, h * rnd.uniform(0.16, 0.24), seed=seed + 10 + i, lights=4))
+    out.append(snow_ground(w, h, ground, light, seed + 4, amp=2))
+    # The carollers in a row, one holding a lantern on a pole, songbooks open.
+    n = rnd.randint(3, 5)
+    ph = min(w, h) * 0.3
+    for i in range(n):
+        px = w * (0.5 - 0.36 * (n - 1) / max(1, n - 1) * (1 if w < h else 0.7)) + i * (w * 0.72 * (1 if w < h else 0.7)) / max(1, n - 1)
+        py = h * 0.95 - (i % 2) * h * 0.02
+        out.append(person(px, py, ph, rnd.choice([C["berry"], "#3c5a9a", C["holly"], "#6a4a8a", C["gold2"]]),
+                          rnd.choice([C["gold1"], C["snow"], C["berry1"]]), seed + 20 + i))
+        out.append(f'<rect x="{f(px - ph * 0.1)}" y="{f(py - ph * 0.56)}" width="{f(ph * 0.2)}" height="{f(ph * 0.12)}" fill="#f4ecd8" stroke="{C["ink"]}" stroke-width="0.5"/>')
+        if i == 0:
+            lx, ly = px - ph * 0.3, py - ph * 1.25
+            out.append(f'<path d="M{f(px - ph * 0.12)},{f(py - ph * 0.5)} L{f(lx)},{f(ly)}" stroke="#3a2a1e" stroke-width="1.4"/>')
+            out.append(glow(lx, ly + 6, ph * 0.6, "#ffc860", 0.8))
+            out.append(f'<rect x="{f(lx - 3)}" y="{f(ly + 2)}" width="6" height="8" rx="1" fill="#ffd77a" stroke="#1a1f33" stroke-width="0.8"/>')
+    # Music notes rising.
+    for k in range(3):
+        nx, ny = w * rnd.uniform(0.2, 0.8), h * rnd.uniform(0.6, 0.7)
+        out.append(f'<text x="{f(nx)}" y="{f(ny)}" font-family="DejaVu Sans" font-size="{f(min(w, h) * 0.08)}" fill="{C["gold3"]}" opacity="0.85">{"♪♫"[k % 2]}</text>')
+    out.append(falling_snow(w, h, seed + 6))
+    return "\n".join(out)
+
+
 SCENES = {
+    "fireside": scene_fireside,
+    "carols": scene_carols,
+    "garden": scene_garden,
     "town": scene_town,
     "viaduct": scene_viaduct,
     "skaters": scene_skaters,

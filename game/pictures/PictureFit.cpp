@@ -172,7 +172,9 @@ bool LoadPictureForCar(const char* pszFileName, int nTargetWidth, int nTargetHei
   *pnTop = 0;
   *pnRight = (int)pImage->GetWidth();
   *pnBottom = (int)pImage->GetHeight();
-  return pImage->Crop(*pnLeft, *pnTop, *pnRight, *pnBottom, pCropped);
+  // The crop of the whole picture is a plain copy; copying it at once saves a pass over the pixels.
+  *pCropped = *pImage;
+  return pCropped->IsValid();
 }
 
 bool FitPictureToCarShape(const char* pszFileName, CxImage* pImage, CxImage* pCropped, bool* pbScaled,
