@@ -13,7 +13,10 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
+#include "pictures/PictureDatabase.h"
 #include "rez/RezMgr.h"
+#include "play/GameLogics.h"
+#include "play/TrainMgr.h"
 #include "scene/SceneMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
@@ -92,12 +95,10 @@ void LoadOptionSettings(int* pnFullScreen) {
   g_bPreLoadAllImages = (BYTE)IniFlag("Internal", "PreLoadAllImages", 0);
 }
 void SaveOptionSettings() {}
-bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
-void SavePictureDatabaseFile(const char* pszPath) {}
-void TermTrainManager() {}
+void TermTrainManager() { g_TrainMgr.Term(); }
 void TermLeaderboards() {}
 void StopNetworkCommunications() {}
-void RegisterGameLogics() {}
+void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
 // the default header with OK), body font 15.
@@ -116,9 +117,12 @@ void ShowAbout() {}
 bool ToggleScreenMode() { return false; }
 void OpenOptionsDialog() {}
 void ClearLocalHighScores() {}
-void RemoveCustomPictures() {}
+void RemoveCustomPictures() { g_PictureDb.RemoveCustomPictures(); }
 void ResetGameRecordForNewGame() {}
-void PrepareNewGamePictures() {}
+void PrepareNewGamePictures() {
+  g_PictureDb.ResetCustomUseCounts();
+  g_PictureDb.MarkStockPicturesUsed();
+}
 void PostEmailAddress(LPARAM lParam) {}
 void OfferEmailCapture() {}
 bool LoadSavedGame() { return false; }
@@ -414,16 +418,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
 }
 
 bool CGameMgr::LoadPictureDatabase() {
-  if (LoadPictureDatabaseFile(g_sPictureDbPath)) return true;
-  // Only a missing file is rebuilt from the built-in pictures: one that exists but does not load
-  // may hold the player's own pictures and is left as it is.
-  if (GetFileAttributesA(g_sPictureDbPath) == INVALID_FILE_ATTRIBUTES &&
-      ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-      LoadPictureDatabaseFile(g_sPictureDbPath))
-    return true;
-  snprintf(g_sPictureDbPath, sizeof(g_sPictureDbPath), "c:\\%s", "Tinselrail.dat");
-  return ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-         LoadPictureDatabaseFile(g_sPictureDbPath);
+  return StartPictureDatabase(g_hInstance, g_sPictureDbPath, sizeof(g_sPictureDbPath));
 }
 
 bool CGameMgr::CheckWindowModeSettings() {
@@ -501,7 +496,8 @@ void CGameMgr::Term() {
     GameLog("Saving options...\n");
     SaveOptionSettings();
   }
-  if (m_bPictureDbLoaded) SavePictureDatabaseFile(g_sPictureDbPath);
+  if (m_bPictureDbLoaded && !g_PictureDb.Save(g_sPictureDbPath, false))
+    GameLog("ERROR - The picture database could not be saved\n");
   m_bOptionsLoaded = false;
   m_bPictureDbLoaded = false;
 
@@ -513,6 +509,8 @@ void CGameMgr::Term() {
 
   // The states go while the engine they draw with still exists; at exit it may be gone first.
   g_StateMgr.Term();
+  // Cars may still hold picture bytes until their states are gone.
+  g_PictureDb.Free();
   GameLog("Terminating Qor...\n");
   g_QorEngine.Term();
 
