@@ -73,6 +73,7 @@ int g_nLevel = 1;
 int g_nSinglesAwarded = 0;
 int g_nCarTimeTotal = 0;
 int g_nCarsCompleted = 0;
+int g_nPlayPhase = 0;
 
 CRezMgr g_RezMgr;
 COggSoundDecoder* g_pOggDecoder = nullptr;

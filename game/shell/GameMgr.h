@@ -63,6 +63,7 @@ extern int g_nLevel;
 extern int g_nSinglesAwarded;
 extern int g_nCarTimeTotal;
 extern int g_nCarsCompleted;
+extern int g_nPlayPhase;  // 1..11 while a game runs
 
 // The archive "TINSELRAIL" of the executable.
 extern CRezMgr g_RezMgr;
