@@ -188,6 +188,34 @@ TEST_F(CHighScoreMgrTest, DropMostPostedEntry_OnlyAmongTheLastSlots) {
   for (int i = 0; i < m_Board.GetCount(); ++i) EXPECT_STRNE(m_Board.m_Entries[i].m_szName, "p21");
 }
 
+TEST_F(CHighScoreMgrTest, EndPut_CountsOnlyPostsThatCouldHaveGone) {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULONGLONG now = ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+  const ULONGLONG kHour = 36000000000ULL;
+  struct Case {
+    const char* pszName;
+    int nScore;
+    ULONGLONG gameEnd;
+    int nDaily, nAllTime;
+    int nDailyAfter, nAllTimeAfter;
+  } aCases[] = {
+      {"fresh", 500, now - 23 * kHour, 0, 0, 1, 1},
+      {"stale", 400, now - 25 * kHour, 1, 2, 1, 3},
+      {"kEsTrUnE", 300, now, 0, 0, 0, 0},
+      {"done", 200, now, 3, 3, 3, 3},
+  };
+  for (const Case& c : aCases)
+    ASSERT_TRUE(m_Board.AddEntry(c.pszName, c.nScore, 1, 0, "", "", 0, 0, c.gameEnd, false, c.nDaily, c.nAllTime));
+  m_Board.m_bPuttingEntries = true;
+  m_Board.EndPutEntriesToServer();
+  EXPECT_FALSE(m_Board.m_bPuttingEntries);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m_Board.m_Entries[i].m_nPostsDaily, aCases[i].nDailyAfter) << aCases[i].pszName;
+    EXPECT_EQ(m_Board.m_Entries[i].m_nPostsAllTime, aCases[i].nAllTimeAfter) << aCases[i].pszName;
+  }
+}
+
 // The finished game enters its mode's local board.
 class CAddHighScoreTest : public CHighScoreMgrTest {
 protected:
