@@ -337,6 +337,9 @@ BOOL TrEnsureSdlVideo(void) {
   bool noDisplay = !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
   if ((!driver || !*driver) && noDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The display writes the window's pixels itself. A GPU renderer behind them would place the
+  // picture by SDL's idea of the window's size, which without a window manager is wrong.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log("SDL video could not start: %s", SDL_GetError());
     return FALSE;
