@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "app/LittleEndian.h"
 #include "app/QorEngine.h"
 #include "image/ImageSetMgr.h"
 #include "libs/DDrawMgr/DirImageSurf.h"
@@ -26,7 +27,6 @@ bool WantsSystemMemory(LPCSTR pszName) {
   return false;
 }
 
-LONG ReadI32(const BYTE* p) { return LONG(DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24); }
 
 }  // namespace
 
@@ -132,8 +132,8 @@ bool CImageFrame::CreateFromImageData(const BYTE* pData, int nType, DWORD dwSize
   if (nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_JP2) bSysMem = true;
   m_nOffsetX = m_nOffsetY = 0;
   if ((nType == IMAGE_TYPE_PID || nType == IMAGE_TYPE_RID) && dwSize >= 24) {
-    m_nOffsetX = ReadI32(pData + 16);
-    m_nOffsetY = ReadI32(pData + 20);
+    m_nOffsetX = LeI32(pData + 16);
+    m_nOffsetY = LeI32(pData + 20);
   }
   const DWORD dwCaps = (bSysMem || g_bSurfacesInSysMem) ? DDSCAPS_SYSTEMMEMORY : 0;
   return TakeSurface(
