@@ -64,6 +64,12 @@ HDC TrCreateSurfaceDC(const TrDCPixels* pixels);
 // The pixels behind such a device context; FALSE for any other.
 BOOL TrGetSurfaceDCPixels(HDC hdc, TrDCPixels* pixels);
 
+// ---- System fonts ----
+// The file of a system font asked for by file name in Windows' single font folder, found without
+// regard to case among the fonts this system's font configuration knows; the folder part of the
+// name is ignored. FALSE (and an empty path) when there is none, or the path does not fit.
+BOOL TrFindSystemFontFile(const char* pszFileName, char* pszPath, DWORD nSize);
+
 // ---- Headless runs and tests ----
 
 // True when no person can answer: SDL's dummy video driver, no DISPLAY/WAYLAND_DISPLAY, or
