@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <initializer_list>
 
 inline void JoinTexts(char* pszOut, size_t nSize, const char* pszFirst, const char* pszSecond) {
   if (pszOut == nullptr || nSize == 0) return;
-  std::snprintf(pszOut, nSize, "%s%s", pszFirst != nullptr ? pszFirst : "", pszSecond != nullptr ? pszSecond : "");
+  size_t nAt = 0;
+  for (const char* psz : {pszFirst, pszSecond})
+    for (; psz != nullptr && *psz != '\0' && nAt + 1 < nSize; ++psz) pszOut[nAt++] = *psz;
+  pszOut[nAt] = '\0';
 }
