@@ -356,6 +356,11 @@ struct SDL_Window* TrSdlWindowFromHwnd(HWND hwnd) {
   return w ? w->sdl : nullptr;
 }
 
+void TrPreferNullDevices(void) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+}
+
 const void* TrNativeWindowToken(HWND hwnd) { return TrSdlWindowFromHwnd(hwnd); }
 
 void TrSetNativeWindowDestroyObserver(void (*observer)(const void* token)) { g_destroyObserver = observer; }

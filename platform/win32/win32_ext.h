@@ -72,6 +72,10 @@ BOOL TrFindSystemFontFile(const char* pszFileName, char* pszPath, DWORD nSize);
 
 // ---- Headless runs and tests ----
 
+// Runs without a person (tests, the driver): the video and audio devices made from now on are
+// ones that show and play nothing, unless the environment already names others (SDL_VIDEODRIVER,
+// SDL_AUDIODRIVER). Call before the first window or sound device.
+void TrPreferNullDevices(void);
 // True when no person can answer: SDL's dummy video driver, no DISPLAY/WAYLAND_DISPLAY, or
 // TR_HEADLESS=1. Message boxes and dialogs then take their default answer at once.
 BOOL TrIsHeadless(void);

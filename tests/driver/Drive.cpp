@@ -530,8 +530,7 @@ int main(int argc, char** argv) {
       if (!CheckEvent(ev, opt.sScript)) return 2;
   }
 
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  TrPreferNullDevices();
 
   // The run folder stands for the executable's folder: settings, log and saves land there.
   if (opt.sDir.empty()) {
