@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 #include <string>
+#include <utility>
 
 #include "Resources.h"
 #include "libs/DDrawMgr/PixelFormat.h"
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(TextSamplesTest, EveryLanguageLoadsItsFacesAndRenders) {
   InitDisplay(32);
-  const int w = 640, h = 400;
+  const int w = 680, h = 400;
   CDirImageSurf* pSurf = Surface(w, h);
   ASSERT_NE(pSurf, nullptr);
   const uint32_t bg = (0x12u << g_nRedShift) | (0x20u << g_nGreenShift) | (0x48u << g_nBlueShift);
@@ -72,27 +73,30 @@ TEST_F(TextSamplesTest, EveryLanguageLoadsItsFacesAndRenders) {
                               2, 2, 0x000000, 160, 0, KESTEXT_LEFT | KESTEXT_TOP, 0));
     EXPECT_GT(Changed(pSurf, 16, top, 402, top + 112, bg), 1500) << kLanguages[i] << ": the sample text shows";
 
-    // A message-box button composed by its image script, if the archive has the button art.
-    CRezItem* pItem = m_Rez.FindItem("GAME\\IMAGES\\BUTTONS\\CANCEL\\FRAME01.KIM");
-    if (!pItem || !pItem->GetData()) continue;
-    CxImage button;
-    int nResult = RunKimScript(&m_Reader, pItem->GetData(), long(pItem->GetSize()), &button, IMAGEKIT_FORMAT_WBMP, 24,
-                               &text);
-    pItem->FreeData();
-    ASSERT_GE(nResult, 0) << kLanguages[i];
-    const int bx = 440, by = top + 30, bw = int(button.GetWidth()), bh = int(button.GetHeight());
-    ASSERT_LE(bx + bw, w);
-    uint8_t* pBits = static_cast<uint8_t*>(pSurf->Lock(nullptr));
-    ASSERT_NE(pBits, nullptr);
-    for (int y = 0; y < bh; y++)
-      for (int x = 0; x < bw; x++) {
-        RGBQUAD q = button.GetPixelColor(x, bh - 1 - y);
-        if (q.rgbRed == 255 && q.rgbGreen == 0 && q.rgbBlue == 255) continue;  // the colour key
-        uint32_t v = (uint32_t(q.rgbRed) << g_nRedShift) | (uint32_t(q.rgbGreen) << g_nGreenShift) |
-                     (uint32_t(q.rgbBlue) << g_nBlueShift);
-        memcpy(pBits + (by + y) * pSurf->m_Desc.lPitch + (bx + x) * 4, &v, 4);
-      }
-    pSurf->Unlock();
+    // Message-box buttons composed by their image scripts, the longest label among them too.
+    for (const auto& [pszButton, bx] : {std::pair<const char*, int>{"CANCEL", 440}, {"DLGNOTHANKS", 556}}) {
+      const std::string sItem = std::string("GAME\\IMAGES\\BUTTONS\\") + pszButton + "\\FRAME01.KIM";
+      CRezItem* pItem = m_Rez.FindItem(sItem.c_str());
+      ASSERT_TRUE(pItem && pItem->GetData()) << sItem;
+      CxImage button;
+      int nResult = RunKimScript(&m_Reader, pItem->GetData(), long(pItem->GetSize()), &button, IMAGEKIT_FORMAT_WBMP,
+                                 24, &text);
+      pItem->FreeData();
+      ASSERT_GE(nResult, 0) << kLanguages[i];
+      const int by = top + 30, bw = int(button.GetWidth()), bh = int(button.GetHeight());
+      ASSERT_LE(bx + bw, w);
+      uint8_t* pBits = static_cast<uint8_t*>(pSurf->Lock(nullptr));
+      ASSERT_NE(pBits, nullptr);
+      for (int y = 0; y < bh; y++)
+        for (int x = 0; x < bw; x++) {
+          RGBQUAD q = button.GetPixelColor(x, bh - 1 - y);
+          if (q.rgbRed == 255 && q.rgbGreen == 0 && q.rgbBlue == 255) continue;  // the colour key
+          uint32_t v = (uint32_t(q.rgbRed) << g_nRedShift) | (uint32_t(q.rgbGreen) << g_nGreenShift) |
+                       (uint32_t(q.rgbBlue) << g_nBlueShift);
+          memcpy(pBits + (by + y) * pSurf->m_Desc.lPitch + (bx + x) * 4, &v, 4);
+        }
+      pSurf->Unlock();
+    }
   }
 
   // Keep the picture for a look: ${TR_BUILD}/text-samples.png.
