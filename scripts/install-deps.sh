@@ -11,6 +11,7 @@ PACKAGES=(
   librsvg2-bin librsvg2-dev fonts-dejavu-core fonts-comic-neue fonts-vlgothic fonts-mplus
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -13,8 +13,12 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
+#include "pictures/PictureDatabase.h"
 #include "rez/RezMgr.h"
+#include "play/GameLogics.h"
+#include "play/TrainMgr.h"
 #include "scene/SceneMgr.h"
+#include "scores/HighScoreMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
@@ -78,26 +82,25 @@ CRezFileReader g_RezReader(&g_RezMgr);
 
 // Steps of subsystems still to come; each becomes the real call when its code lands.
 void StartNetworkCommunications() {}
-void InitLeaderboards() {}
-// The low-level settings the start-up options dialog writes; the rest of the settings file
-// lands with its own code.
-int IniFlag(const char* pszSection, const char* pszKey, int nDefault) {
-  return GetPrivateProfileIntA(pszSection, pszKey, nDefault, g_sIniPath) != 0 ? 1 : 0;
+// The server boards: daily and all-time Courier, then daily and all-time Scenic.
+void InitLeaderboards() {
+  const char* apszModes[2] = {HIGHSCORE_COURIER_BOARD, HIGHSCORE_SCENIC_BOARD};
+  for (int nMode = 0; nMode < 2; ++nMode) {
+    char szDaily[HIGHSCORE_BOARD_NAME_SIZE];
+    snprintf(szDaily, sizeof(szDaily), "%s%s", apszModes[nMode], HIGHSCORE_DAILY_SUFFIX);
+    g_pDailyBoards[nMode].Init(szDaily, nMode == 1, HIGHSCORE_SERVER_ENTRIES);
+    g_pAllTimeBoards[nMode].Init(apszModes[nMode], nMode == 1, HIGHSCORE_SERVER_ENTRIES);
+  }
 }
-void LoadOptionSettings(int* pnFullScreen) {
-  g_bDisableAllAudio = (BYTE)IniFlag("Audio", "DisableAllAudio", 0);
-  *pnFullScreen = IniFlag("Display", "FullScreen", 1);
-  g_bDisableSysMemToVid = (BYTE)IniFlag("Display", "DisableSysMemToVid", 0);
-  g_bFullScreen32Bit = (BYTE)IniFlag("Display", "FullScreen32Bit", 1);
-  g_bPreLoadAllImages = (BYTE)IniFlag("Internal", "PreLoadAllImages", 0);
+void TermTrainManager() { g_TrainMgr.Term(); }
+void TermLeaderboards() {
+  for (int nMode = 0; nMode < 2; ++nMode) {
+    g_pDailyBoards[nMode].Term();
+    g_pAllTimeBoards[nMode].Term();
+  }
 }
-void SaveOptionSettings() {}
-bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
-void SavePictureDatabaseFile(const char* pszPath) {}
-void TermTrainManager() {}
-void TermLeaderboards() {}
 void StopNetworkCommunications() {}
-void RegisterGameLogics() {}
+void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
 // the default header with OK), body font 15.
@@ -113,12 +116,18 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
   OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
 }
 void ShowAbout() {}
-bool ToggleScreenMode() { return false; }
 void OpenOptionsDialog() {}
-void ClearLocalHighScores() {}
-void RemoveCustomPictures() {}
+// Courier, then Scenic.
+void ClearLocalHighScores() {
+  g_pLocalBoards[0].Clear();
+  g_pLocalBoards[1].Clear();
+}
+void RemoveCustomPictures() { g_PictureDb.RemoveCustomPictures(); }
 void ResetGameRecordForNewGame() {}
-void PrepareNewGamePictures() {}
+void PrepareNewGamePictures() {
+  g_PictureDb.ResetCustomUseCounts();
+  g_PictureDb.MarkStockPicturesUsed();
+}
 void PostEmailAddress(LPARAM lParam) {}
 void OfferEmailCapture() {}
 bool LoadSavedGame() { return false; }
@@ -352,7 +361,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
   SetWindowTextA(g_hMainWnd, szTitle);
 
   GameLog("Loading option settings...\n");
-  LoadOptionSettings(&m_nFullScreen);
+  LoadOptions();
   m_bOptionsLoaded = true;
 
   GameLog("Loading picture database...\n");
@@ -414,16 +423,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
 }
 
 bool CGameMgr::LoadPictureDatabase() {
-  if (LoadPictureDatabaseFile(g_sPictureDbPath)) return true;
-  // Only a missing file is rebuilt from the built-in pictures: one that exists but does not load
-  // may hold the player's own pictures and is left as it is.
-  if (GetFileAttributesA(g_sPictureDbPath) == INVALID_FILE_ATTRIBUTES &&
-      ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-      LoadPictureDatabaseFile(g_sPictureDbPath))
-    return true;
-  snprintf(g_sPictureDbPath, sizeof(g_sPictureDbPath), "c:\\%s", "Tinselrail.dat");
-  return ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-         LoadPictureDatabaseFile(g_sPictureDbPath);
+  return StartPictureDatabase(g_hInstance, g_sPictureDbPath, sizeof(g_sPictureDbPath));
 }
 
 bool CGameMgr::CheckWindowModeSettings() {
@@ -499,9 +499,10 @@ void CGameMgr::Term() {
   // Only what this run read goes back: after an early failure the files keep the player's data.
   if (m_bOptionsLoaded) {
     GameLog("Saving options...\n");
-    SaveOptionSettings();
+    SaveOptions();
   }
-  if (m_bPictureDbLoaded) SavePictureDatabaseFile(g_sPictureDbPath);
+  if (m_bPictureDbLoaded && !g_PictureDb.Save(g_sPictureDbPath, false))
+    GameLog("ERROR - The picture database could not be saved\n");
   m_bOptionsLoaded = false;
   m_bPictureDbLoaded = false;
 
@@ -513,6 +514,8 @@ void CGameMgr::Term() {
 
   // The states go while the engine they draw with still exists; at exit it may be gone first.
   g_StateMgr.Term();
+  // Cars may still hold picture bytes until their states are gone.
+  g_PictureDb.Free();
   GameLog("Terminating Qor...\n");
   g_QorEngine.Term();
 
@@ -755,4 +758,3 @@ bool CGameMgr::OnChar(UINT nChar, LPARAM lKeyData) {
 
 void CGameMgr::OnInitMenu() {}
 
-int CGameMgr::RestoreSurfaces() { return 0; }

@@ -25,7 +25,7 @@ void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip);
 // system memory, no pitch padding. Live surfaces stay as they are.
 void TrDdrawReset();
 
-// The desktop's depth (16 or 32) and, for 16 bits (desktop and display modes), 5-5-5 instead of 5-6-5.
+// The desktop's depth (8, 16 or 32; 8 is palettised) and, for 16 bits (desktop and display modes), 5-5-5 instead of 5-6-5.
 void TrDdrawSetDesktopFormat(DWORD dwBpp, BOOL b555);
 // When on, surfaces not asked for in system memory report DDSCAPS_VIDEOMEMORY, so that the
 // engine keeps system-memory copies of them.

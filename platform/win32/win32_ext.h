@@ -140,3 +140,12 @@ BOOL TrIsWindowFullscreen(HWND hwnd);
 // Destroys every window, forgets classes, menus, accelerator tables and queued messages, and
 // clears key state, focus and the quit flag: a clean window system for the next test.
 void TrResetWindowSystem(void);
+
+// ---- Palette display ----
+
+// Set by the display stand-in: while the display is 8 bits deep, device contexts of the display
+// report a 256-entry palette with 20 reserved colours, and GetSystemPaletteEntries answers from
+// the fixed system palette below.
+void TrSetPaletteDisplay(BOOL bPalette);
+// The fixed system palette: its first ten and last ten entries are the static colours.
+const PALETTEENTRY* TrSystemPalette();

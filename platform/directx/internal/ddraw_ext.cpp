@@ -1,4 +1,5 @@
 #include "directx/ddraw_ext.h"
+#include "win32/win32_ext.h"
 
 #include "directx/internal/ddraw_objects.h"
 #include "directx/internal/ddraw_present.h"
@@ -46,6 +47,7 @@ void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip) {
 void TrDdrawReset() {
   TrDdrawState& st = TrState();
   st.dwDesktopBpp = 32;
+  TrSetPaletteDisplay(FALSE);
   st.b555 = false;
   st.bModeSet = false;
   st.dwModeWidth = st.dwModeHeight = st.dwModeBpp = 0;
@@ -60,7 +62,7 @@ void TrDdrawReset() {
 void TrDdrawSetDesktopFormat(DWORD dwBpp, BOOL b555) {
   TrDdrawState& st = TrState();
   TrFormat old = st.DisplayFormat();
-  st.dwDesktopBpp = dwBpp == 16 ? 16 : 32;
+  st.dwDesktopBpp = dwBpp == 8 || dwBpp == 16 ? dwBpp : 32;
   st.b555 = b555 != FALSE;
   TrDisplayFormatChanged(old);
 }
