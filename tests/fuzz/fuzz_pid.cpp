@@ -2,6 +2,8 @@
 // whole, mirrored and flipped into a surface of their depth.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "directx/ddraw.h"
 #include "image/PidSprite.h"
