@@ -32,6 +32,4 @@ int BonusSignLogic(CSceneObject*) { return 1; }
 int BonusSignShadowLogic(CSceneObject*) { return 1; }
 int BonusInstructionsLogic(CSceneObject*) { return 1; }
 int BonusInstructionsShadowLogic(CSceneObject*) { return 1; }
-int EffectLightsLogic(CSceneObject*) { return 1; }
 
-void BurstIntoImagePieces(CSceneObject*, const char*) {}
