@@ -326,7 +326,9 @@ bool CPictureDatabase::AppendPicture(const char* pszPath, const char* pszSourceN
   // Only the size is needed here, and no display may exist yet: the kit decodes without one.
   // NOTE: the frame the engine would make decodes the same bytes through the same kit.
   CxImage image(pbBytes, dwSize, KitFormatOf(dwType));
-  if (!image.IsValid()) {
+  // As the engine's frames take them: PNG pictures are raised to 24 bits, JPEG and JPEG 2000
+  // pictures must decode to 24 bits, so a picture added here can always be shown in a car.
+  if (!image.IsValid() || (dwType != PICTURE_TYPE_PNG && image.GetBpp() != 24)) {
     CloseHandle(hFile);
     return false;
   }
