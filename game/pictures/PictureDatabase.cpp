@@ -10,7 +10,6 @@
 #include "shell/GameUtil.h"
 
 CPictureDatabase g_PictureDb;
-BYTE g_bShowCustom = 1;
 
 namespace {
 

@@ -7,8 +7,10 @@
 #define GAME_MODE_COURIER 2
 
 extern int g_nGameMode;   // 1 Scenic, 2 Courier
+extern int g_nScore;
 extern int g_nLevel;      // 1..999
-extern int g_nPlayPhase;  // the play screen's phase of this frame; 0 outside it
+extern int g_nSinglesAwarded;
+extern int g_nPlayPhase;  // 1..11 while a game runs; 0 outside it
 extern int g_nGameOverCause;
 extern int g_nCarTimeTotal;   // ms, summed over the completed cars
 extern int g_nCarsCompleted;

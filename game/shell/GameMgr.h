@@ -3,6 +3,7 @@
 #include "app/QorGame.h"
 #include "image/ImageDecoder.h"
 #include "libs/DSndMgr/SoundEntry.h"
+#include "play/GameRecord.h"
 #include "win32/windows.h"
 
 class CRezMgr;
@@ -55,6 +56,8 @@ extern int g_nMessageBoxAnswer;
 // The running game's start (file time) and GUID.
 extern ULONGLONG g_GameStartTime;
 extern char g_sGameGuid[64];
+// The running game's record (mode, score, level, singles awarded, the finished cars) lives with
+// the play screen.
 
 // The archive "TINSELRAIL" of the executable.
 extern CRezMgr g_RezMgr;
@@ -112,6 +115,18 @@ public:
   void OnInitMenu();
   // The engine's surface-restore handler.
   static int RestoreSurfaces();
+
+  // The settings file: read at start-up, written (with the registry values) at exit.
+  void LoadOptions();
+  void SaveOptions();
+  // Both clamped to 0..100: the effects into g_nMasterVolume, the music into g_nMusicVolume and
+  // the music group's voices.
+  void SetVolumes(int nEffects, int nMusic);
+  // The options dialog closing for clear-high-scores: the volumes stay where its sliders left
+  // them, the music setting included, so the music group and the saved setting agree.
+  void ApplyVolumesOnClearHighScores(int nEffects, int nMusic);
+  // Window <-> full screen; false when refused or when the switch failed.
+  bool ToggleScreenMode();
 
   BYTE m_bMute;
   int m_nNumRuns;

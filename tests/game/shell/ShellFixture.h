@@ -24,8 +24,11 @@ protected:
     m_sExe = m_sDir + "/tinselrail";
     m_sIni = m_sDir + "/Tinselrail.ini";
     TrSetModuleFileName(m_sExe.c_str());
+    // The registry's stand-in file goes with the rest of the run's files.
+    setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
     TrSetModuleFileName(nullptr);
     TrSetHeadlessAnswer(0);
     TrSetHeadless(-1);
