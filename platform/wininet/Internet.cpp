@@ -235,19 +235,12 @@ void NetworkThread() {
         }
         if (r.bInMulti && r.bUnpause) {
           r.bUnpause = false;
-          int nMask = CURLPAUSE_CONT;
-          if (r.bUploadPaused && r.nBodySent >= r.sBody.size() && r.sBody.size() < r.nBodyTotal) {
-            nMask &= ~CURLPAUSE_SEND;  // still nothing new to send
-          } else {
-            r.bUploadPaused = false;
-          }
-          if (r.bDownloadPaused && r.sReply.size() >= kReadAhead) {
-            nMask &= ~CURLPAUSE_RECV;
-          } else {
-            r.bDownloadPaused = false;
-          }
-          curl_easy_pause(r.pEasy, (nMask & CURLPAUSE_RECV ? 0 : CURLPAUSE_RECV) |
-                                        (nMask & CURLPAUSE_SEND ? 0 : CURLPAUSE_SEND));
+          // A side stays paused only while it still has nothing to move.
+          bool bKeepSend = r.bUploadPaused && r.nBodySent >= r.sBody.size() && r.sBody.size() < r.nBodyTotal;
+          bool bKeepRecv = r.bDownloadPaused && r.sReply.size() >= kReadAhead;
+          r.bUploadPaused = bKeepSend;
+          r.bDownloadPaused = bKeepRecv;
+          curl_easy_pause(r.pEasy, (bKeepRecv ? CURLPAUSE_RECV : 0) | (bKeepSend ? CURLPAUSE_SEND : 0));
         }
         ++i;
       }

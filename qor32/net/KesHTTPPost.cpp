@@ -644,6 +644,8 @@ DWORD WINAPI CKesHTTPPost::WorkerThread(LPVOID pParam) {
       break;
     }
     p->m_Steps.Pump();
+    // Ending in the same hold of the lock keeps a finished status and a finished worker together.
+    if (!KesHttpIsWaiting(p->m_dwStatus) && p->m_dwStatus != KESHTTP_STARTING_POST) break;
     LeaveCriticalSection(&p->m_Lock);
     Sleep(50);
     EnterCriticalSection(&p->m_Lock);

@@ -195,10 +195,10 @@ bool CLeaderboardClient::FindFieldValue(const char* pszReply, const char* pszKey
 }
 
 bool CLeaderboardClient::AddField(int nIndex, LPCSTR pszName, LPCSTR pszValue) {
-  if (!m_bInitialized || nIndex < 1 || !pszName || !*pszName || strlen(pszName) > NAME_MAX || !pszValue)
+  if (!m_bInitialized || nIndex < 1 || !pszName || !*pszName || strlen(pszName) > FIELD_NAME_MAX || !pszValue)
     return false;
   size_t nValue = strlen(pszValue);
-  if (nValue > VALUE_MAX) return false;
+  if (nValue > FIELD_VALUE_MAX) return false;
   size_t nRoom = 4 * nValue + 1;
   char* pszEncoded = (char*)malloc(nRoom);
   if (!pszEncoded) return false;
@@ -313,8 +313,8 @@ int CLeaderboardClient::CancelRequest() {
 
 bool CLeaderboardClient::GetFieldString(int nIndex, LPCSTR pszName, char* pszOut, int nRoom) {
   if (!m_bInitialized || nIndex <= 0 || !pszName || !*pszName || !pszOut || nRoom < 1) return false;
-  if (strlen(pszName) > NAME_MAX) return false;
-  char szKey[NAME_MAX + 16];
+  if (strlen(pszName) > FIELD_NAME_MAX) return false;
+  char szKey[FIELD_NAME_MAX + 16];
   snprintf(szKey, sizeof szKey, "%s[%i]", pszName, nIndex);
   return FindFieldValue(m_pszReply, szKey, pszOut, nRoom);
 }

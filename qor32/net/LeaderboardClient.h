@@ -36,8 +36,8 @@ public:
     WORK_SIZE = 0x60000,        // the settings-file text
     ADD_REPLY_SIZE = 0x20000,   // addscores replies
     TEXT_MAX = 255,
-    NAME_MAX = 256,
-    VALUE_MAX = 0x18000,
+    FIELD_NAME_MAX = 256,
+    FIELD_VALUE_MAX = 0x18000,
   };
 
   CLeaderboardClient();
