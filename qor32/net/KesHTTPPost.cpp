@@ -2,12 +2,18 @@
 #include "net/KesHTTPPost.h"
 
 #include <cinttypes>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "app/LogFile.h"
 #include "net/KesNetClock.h"
 
 namespace {
+
+// NOTE: the workers pause in real time: Sleep follows the frame timer's fake clock in tests, and
+// the network must not move the game's time.
+void RealSleep(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
 
 struct CStatusName {
   DWORD dwCode;
@@ -647,7 +653,7 @@ DWORD WINAPI CKesHTTPPost::WorkerThread(LPVOID pParam) {
     // Ending in the same hold of the lock keeps a finished status and a finished worker together.
     if (!KesHttpIsWaiting(p->m_dwStatus) && p->m_dwStatus != KESHTTP_STARTING_POST) break;
     LeaveCriticalSection(&p->m_Lock);
-    Sleep(50);
+    RealSleep(50);
     EnterCriticalSection(&p->m_Lock);
   }
   p->m_bWorkerFinished = true;
@@ -662,7 +668,7 @@ void CKesHTTPPost::Abort() {
     m_bStopRequested = true;
     for (int i = 0; i < 10 && !m_bWorkerFinished; ++i) {
       LeaveCriticalSection(&m_Lock);
-      Sleep(10);
+      RealSleep(10);
       EnterCriticalSection(&m_Lock);
     }
     LeaveCriticalSection(&m_Lock);

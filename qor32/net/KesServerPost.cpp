@@ -2,7 +2,9 @@
 #include "net/KesServerPost.h"
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <new>
 
 #include "app/LogFile.h"
@@ -10,6 +12,10 @@
 #include "net/KesNetClock.h"
 
 namespace {
+
+// NOTE: the workers pause in real time: Sleep follows the frame timer's fake clock in tests, and
+// the network must not move the game's time.
+void RealSleep(int nMs) { std::this_thread::sleep_for(std::chrono::milliseconds(nMs)); }
 
 CKesServerPost s_ServerPost;
 
@@ -89,7 +95,7 @@ void CKesServerPost::Term() {
     m_bStopRequested = true;
     for (int i = 0; i < 10 && !m_bWorkerFinished; ++i) {
       LeaveCriticalSection(&m_Lock);
-      Sleep(10);
+      RealSleep(10);
       EnterCriticalSection(&m_Lock);
     }
     LeaveCriticalSection(&m_Lock);
@@ -136,7 +142,7 @@ DWORD WINAPI CKesServerPost::WorkerThread(LPVOID pParam) {
     p->Pass(KesNetTimeSeconds(), bStopping);
     if (bStopping) break;
     LeaveCriticalSection(&p->m_Lock);
-    Sleep(50);
+    RealSleep(50);
     EnterCriticalSection(&p->m_Lock);
   }
   p->m_bWorkerFinished = true;

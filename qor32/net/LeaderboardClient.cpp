@@ -33,7 +33,7 @@ int64_t ReadLeadingNumber(const char* psz, int64_t nMin, int64_t nMax) {
 
 CString CutText(LPCSTR psz) {
   CString s(psz);
-  return s.GetLength() > CLeaderboardClient::TEXT_MAX ? s.Left(CLeaderboardClient::TEXT_MAX) : s;
+  return s.GetLength() > (LEADERBOARD_TEXT_SIZE - 1) ? s.Left((LEADERBOARD_TEXT_SIZE - 1)) : s;
 }
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
@@ -41,19 +41,19 @@ bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 }  // namespace
 
 CLeaderboardClient::CLeaderboardClient()
-    : m_pReserved(nullptr),
-      m_nReserved(0),
-      m_nRankIndex(0),
-      m_pnRankTarget(nullptr),
-      m_pszReply(nullptr),
+    : m_pszReply(nullptr),
       m_pszFields(nullptr),
       m_pszWork(nullptr),
       m_pszAddReply(nullptr),
+      m_pReserved(nullptr),
+      m_nReserved(0),
+      m_nRankIndex(0),
+      m_pnRankTarget(nullptr),
       m_nFieldsLength(0),
       m_pServerPost(nullptr),
       m_pJob(nullptr),
       m_nKind(0),
-      m_bInitialized(false) {}
+      m_bInitialised(false) {}
 
 CLeaderboardClient::~CLeaderboardClient() {
   Term();
@@ -64,17 +64,17 @@ CLeaderboardClient::~CLeaderboardClient() {
 }
 
 bool CLeaderboardClient::MakeBuffers() {
-  if (!m_pszReply) m_pszReply = new (std::nothrow) char[REPLY_SIZE]();
-  if (!m_pszFields) m_pszFields = new (std::nothrow) char[FIELDS_SIZE]();
-  if (!m_pszWork) m_pszWork = new (std::nothrow) char[WORK_SIZE]();
-  if (!m_pszAddReply) m_pszAddReply = new (std::nothrow) char[ADD_REPLY_SIZE]();
+  if (!m_pszReply) m_pszReply = new (std::nothrow) char[LEADERBOARD_REPLY_SIZE]();
+  if (!m_pszFields) m_pszFields = new (std::nothrow) char[LEADERBOARD_FIELDS_SIZE]();
+  if (!m_pszWork) m_pszWork = new (std::nothrow) char[LEADERBOARD_WORK_SIZE]();
+  if (!m_pszAddReply) m_pszAddReply = new (std::nothrow) char[LEADERBOARD_ADDREPLY_SIZE]();
   return m_pszReply && m_pszFields && m_pszWork && m_pszAddReply;
 }
 
 bool CLeaderboardClient::Init(CKesServerPost* pServerPost, LPCSTR pszHostSuffix, LPCSTR pszServlet,
                               LPCSTR pszGameId, LPCSTR pszVersion) {
   if (!pServerPost || !pszHostSuffix || !pszServlet || !pszGameId || !pszVersion) return false;
-  if (m_bInitialized) Term();
+  if (m_bInitialised) Term();
   if (!MakeBuffers()) return false;
   m_pServerPost = pServerPost;
   m_sHostSuffix = CutText(pszHostSuffix);
@@ -85,20 +85,20 @@ bool CLeaderboardClient::Init(CKesServerPost* pServerPost, LPCSTR pszHostSuffix,
   m_nKind = 0;
   ClearFields();
   ClearReply();
-  m_bInitialized = true;
+  m_bInitialised = true;
   return true;
 }
 
 void CLeaderboardClient::Term() {
-  if (!m_bInitialized) return;
+  if (!m_bInitialised) return;
   CancelRequest();
-  m_bInitialized = false;
+  m_bInitialised = false;
 }
 
 void CLeaderboardClient::ClearFields() {
   if (!m_pszFields) return;
   m_pszFields[0] = 0;
-  m_pszFields[FIELDS_SIZE - 1] = 0;
+  m_pszFields[LEADERBOARD_FIELDS_SIZE - 1] = 0;
   m_nFieldsLength = 0;
 }
 
@@ -109,9 +109,9 @@ void CLeaderboardClient::ClearReply() {
 
 bool CLeaderboardClient::AppendFieldText(const char* pszText) {
   // The owner may have changed the text; its length is taken afresh.
-  m_nFieldsLength = (int)strnlen(m_pszFields, FIELDS_SIZE - 1);
+  m_nFieldsLength = (int)strnlen(m_pszFields, LEADERBOARD_FIELDS_SIZE - 1);
   size_t n = strlen(pszText);
-  if ((size_t)m_nFieldsLength + n > FIELDS_SIZE - 1) return false;
+  if ((size_t)m_nFieldsLength + n > LEADERBOARD_FIELDS_SIZE - 1) return false;
   memcpy(m_pszFields + m_nFieldsLength, pszText, n + 1);
   m_nFieldsLength += (int)n;
   return true;
@@ -142,15 +142,16 @@ bool CLeaderboardClient::EscapeFieldValue(const char* pszIn, char* pszOut, int n
   return true;
 }
 
-bool CLeaderboardClient::UnescapeFieldValue(const char* pszIn, char* pszOut, int nRoom) {
+bool CLeaderboardClient::UnescapeFieldValue(const char* pszIn, int nLength, char* pszOut, int nRoom) {
   if (!pszIn || !pszOut || nRoom < 1) return false;
+  const char* pEnd = nLength < 0 ? pszIn + strlen(pszIn) : pszIn + strnlen(pszIn, (size_t)nLength);
   int n = 0;
-  for (const char* p = pszIn; *p;) {
+  for (const char* p = pszIn; p < pEnd;) {
     char c = *p;
     int nSkip = 1;
-    if (c == '\\' && p[1] == '\\') {
+    if (c == '\\' && p + 1 < pEnd && p[1] == '\\') {
       nSkip = 2;
-    } else if (c == '\\' && IsOctal(p[1]) && IsOctal(p[2]) && IsOctal(p[3])) {
+    } else if (c == '\\' && p + 3 < pEnd && IsOctal(p[1]) && IsOctal(p[2]) && IsOctal(p[3])) {
       int v = (p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0');
       if (v >= 1 && v <= 127) {
         c = (char)v;
@@ -180,25 +181,14 @@ bool CLeaderboardClient::FindFieldValue(const char* pszReply, const char* pszKey
   if (!pszValue || !*pszValue) return false;
   size_t nLen = 0;
   while (pszValue[nLen] && pszValue[nLen] != '&' && (unsigned char)pszValue[nLen] >= 32) ++nLen;
-  // A value can never decode longer than it is written, so a longer one cannot fit.
-  char szSmall[256];
-  char* pszRaw = szSmall;
-  if (nLen >= sizeof szSmall) {
-    pszRaw = (char*)malloc(nLen + 1);
-    if (!pszRaw) return false;
-  }
-  memcpy(pszRaw, pszValue, nLen);
-  pszRaw[nLen] = 0;
-  bool bOk = UnescapeFieldValue(pszRaw, pszOut, nRoom);
-  if (pszRaw != szSmall) free(pszRaw);
-  return bOk;
+  return UnescapeFieldValue(pszValue, (int)nLen, pszOut, nRoom);
 }
 
 bool CLeaderboardClient::AddField(int nIndex, LPCSTR pszName, LPCSTR pszValue) {
-  if (!m_bInitialized || nIndex < 1 || !pszName || !*pszName || strlen(pszName) > FIELD_NAME_MAX || !pszValue)
+  if (!m_bInitialised || nIndex < 1 || !pszName || !*pszName || strlen(pszName) > LEADERBOARD_MAX_NAME || !pszValue)
     return false;
   size_t nValue = strlen(pszValue);
-  if (nValue > FIELD_VALUE_MAX) return false;
+  if (nValue > LEADERBOARD_MAX_VALUE) return false;
   size_t nRoom = 4 * nValue + 1;
   char* pszEncoded = (char*)malloc(nRoom);
   if (!pszEncoded) return false;
@@ -231,10 +221,10 @@ bool CLeaderboardClient::AddFieldBool(int nIndex, LPCSTR pszName, bool bValue) {
 
 int CLeaderboardClient::SubmitScores(LPCSTR pszBoard, void** ppReserved, int nReserved, int nRankIndex,
                                      int* pnRankTarget) {
-  if (!m_bInitialized) return LBC_NOT_INITIALIZED;
-  if (m_pJob) return LBC_BUSY;
-  if (!pszBoard || !*pszBoard) return LBC_BAD_PARAMETERS;
-  if (!m_pszFields[0]) return LBC_NOTHING_TO_SEND;
+  if (!m_bInitialised) return LEADERBOARD_NOT_INITIALISED;
+  if (m_pJob) return LEADERBOARD_BUSY;
+  if (!pszBoard || !*pszBoard) return LEADERBOARD_BAD_PARAMETERS;
+  if (!m_pszFields[0]) return LEADERBOARD_NOTHING_TO_SEND;
   if (ppReserved) *ppReserved = nullptr;
   m_pReserved = ppReserved;
   m_nReserved = nReserved;
@@ -243,41 +233,41 @@ int CLeaderboardClient::SubmitScores(LPCSTR pszBoard, void** ppReserved, int nRe
   CString sAction;
   sAction.Format("action=%s&game=%s&board=%s&version=%s", "addscores", (LPCSTR)m_sGameId, pszBoard,
                  (LPCSTR)m_sVersion);
-  if (!AppendFieldText(sAction)) return LBC_BAD_PARAMETERS;
+  if (!AppendFieldText(sAction)) return LEADERBOARD_BAD_PARAMETERS;
   m_pszAddReply[0] = 0;
-  if (!m_pServerPost->Post(m_sHostSuffix, m_sServlet, m_pszFields, 0, m_pszAddReply, ADD_REPLY_SIZE, &m_pJob,
+  if (!m_pServerPost->Post(m_sHostSuffix, m_sServlet, m_pszFields, 0, m_pszAddReply, LEADERBOARD_ADDREPLY_SIZE, &m_pJob,
                            nReserved, kTimeOut, kTries, kInterval, nullptr)) {
     m_pJob = nullptr;
-    return LBC_REFUSED;
+    return LEADERBOARD_REFUSED;
   }
   m_nKind = 0;
-  return LBC_STARTED;
+  return LEADERBOARD_STARTED;
 }
 
 int CLeaderboardClient::RequestScores(LPCSTR pszBoard, int nStart, int nEnd, void** ppReserved, int nReserved) {
-  if (!m_bInitialized) return LBC_NOT_INITIALIZED;
-  if (m_pJob) return LBC_BUSY;
-  if (!pszBoard || !*pszBoard || nStart < 1 || nEnd < nStart) return LBC_BAD_PARAMETERS;
+  if (!m_bInitialised) return LEADERBOARD_NOT_INITIALISED;
+  if (m_pJob) return LEADERBOARD_BUSY;
+  if (!pszBoard || !*pszBoard || nStart < 1 || nEnd < nStart) return LEADERBOARD_BAD_PARAMETERS;
   if (ppReserved) *ppReserved = nullptr;
   m_pReserved = ppReserved;
   m_nReserved = nReserved;
   m_nRankIndex = 0;
   m_pnRankTarget = nullptr;
   m_pszReply[0] = 0;
-  snprintf(m_pszWork, WORK_SIZE, "action=getscores&board=%s&game=%s&version=%s&start=%i&end=%i", pszBoard,
+  snprintf(m_pszWork, LEADERBOARD_WORK_SIZE, "action=getscores&board=%s&game=%s&version=%s&start=%i&end=%i", pszBoard,
            (LPCSTR)m_sGameId, (LPCSTR)m_sVersion, nStart, nEnd);
-  if (!m_pServerPost->Post(m_sHostSuffix, m_sServlet, m_pszWork, 0, m_pszReply, REPLY_SIZE, &m_pJob, nReserved,
+  if (!m_pServerPost->Post(m_sHostSuffix, m_sServlet, m_pszWork, 0, m_pszReply, LEADERBOARD_REPLY_SIZE, &m_pJob, nReserved,
                            kTimeOut, kTries, kInterval, nullptr)) {
     m_pJob = nullptr;
-    return LBC_REFUSED;
+    return LEADERBOARD_REFUSED;
   }
   m_nKind = 1;
-  return LBC_STARTED;
+  return LEADERBOARD_STARTED;
 }
 
 int CLeaderboardClient::PollSubmit() {
-  if (!m_bInitialized) return LBC_NOT_INITIALIZED;
-  if (!m_pJob) return LBC_NO_REQUEST;
+  if (!m_bInitialised) return LEADERBOARD_NOT_INITIALISED;
+  if (!m_pJob) return LEADERBOARD_NO_REQUEST;
   int nState = m_pServerPost->GetJobState(m_pJob);
   switch (nState) {
     case 1:
@@ -288,7 +278,7 @@ int CLeaderboardClient::PollSubmit() {
     case 2:
       break;
     default:
-      return LBC_FAILED;
+      return LEADERBOARD_FAILED;
   }
   if (m_nRankIndex >= 1 && m_pnRankTarget) {
     char szKey[32], szValue[64];
@@ -299,62 +289,62 @@ int CLeaderboardClient::PollSubmit() {
   m_pServerPost->ReleaseJob(m_pJob);
   m_pJob = nullptr;
   ClearFields();
-  return LBC_DONE;
+  return LEADERBOARD_DONE;
 }
 
 int CLeaderboardClient::CancelRequest() {
-  if (!m_bInitialized) return LBC_NOT_INITIALIZED;
-  if (!m_pJob) return LBC_NO_REQUEST;
+  if (!m_bInitialised) return LEADERBOARD_NOT_INITIALISED;
+  if (!m_pJob) return LEADERBOARD_NO_REQUEST;
   m_pServerPost->CancelJob(m_pJob);
   m_pServerPost->ReleaseJob(m_pJob);
   m_pJob = nullptr;
-  return LBC_CANCELLED;
+  return LEADERBOARD_CANCELLED;
 }
 
 bool CLeaderboardClient::GetFieldString(int nIndex, LPCSTR pszName, char* pszOut, int nRoom) {
-  if (!m_bInitialized || nIndex <= 0 || !pszName || !*pszName || !pszOut || nRoom < 1) return false;
-  if (strlen(pszName) > FIELD_NAME_MAX) return false;
-  char szKey[FIELD_NAME_MAX + 16];
+  if (!m_bInitialised || nIndex <= 0 || !pszName || !*pszName || !pszOut || nRoom < 1) return false;
+  if (strlen(pszName) > LEADERBOARD_MAX_NAME) return false;
+  char szKey[LEADERBOARD_MAX_NAME + 16];
   snprintf(szKey, sizeof szKey, "%s[%i]", pszName, nIndex);
   return FindFieldValue(m_pszReply, szKey, pszOut, nRoom);
 }
 
 int CLeaderboardClient::GetFieldInt(int nIndex, LPCSTR pszName, int nDefault) {
-  if (!m_bInitialized) return 0;
+  if (!m_bInitialised) return 0;
   char sz[64];
   if (!GetFieldString(nIndex, pszName, sz, sizeof sz)) return nDefault;
   return (int)ReadLeadingNumber(sz, INT32_MIN, INT32_MAX);
 }
 
 int64_t CLeaderboardClient::GetFieldInt64(int nIndex, LPCSTR pszName, int64_t nDefault) {
-  if (!m_bInitialized) return 0;
+  if (!m_bInitialised) return 0;
   char sz[64];
   if (!GetFieldString(nIndex, pszName, sz, sizeof sz)) return nDefault;
   return ReadLeadingNumber(sz, INT64_MIN, INT64_MAX);
 }
 
 bool CLeaderboardClient::GetFieldBool(int nIndex, LPCSTR pszName, bool bDefault) {
-  if (!m_bInitialized) return false;
+  if (!m_bInitialised) return false;
   char sz[64];
   if (!GetFieldString(nIndex, pszName, sz, sizeof sz)) return bDefault;
   return _stricmp(sz, "true") == 0;
 }
 
 bool CLeaderboardClient::SaveFieldsToIni(LPCSTR pszKey, LPCSTR pszIniPath, LPCSTR pszSection) {
-  if (!m_bInitialized || !pszKey || !*pszKey || !pszIniPath || !pszSection) return false;
+  if (!m_bInitialised || !pszKey || !*pszKey || !pszIniPath || !pszSection) return false;
   CString sTail;
   sTail.Format("game=%s&board=%s&version=%s", (LPCSTR)m_sGameId, pszKey, (LPCSTR)m_sVersion);
   if (!AppendFieldText(sTail)) return false;
-  if (!KesEncEncodeRequest(m_pszFields, m_pszWork, WORK_SIZE, 0)) return false;
+  if (!KesEncEncodeRequest(m_pszFields, m_pszWork, LEADERBOARD_WORK_SIZE, 0)) return false;
   return WritePrivateProfileStringA(pszSection, pszKey, m_pszWork, pszIniPath) != FALSE;
 }
 
 bool CLeaderboardClient::LoadFieldsFromIni(LPCSTR pszKey, LPCSTR pszIniPath, LPCSTR pszSection) {
-  if (!m_bInitialized || !pszKey || !*pszKey || !pszIniPath || !pszSection) return false;
+  if (!m_bInitialised || !pszKey || !*pszKey || !pszIniPath || !pszSection) return false;
   m_pszWork[0] = 0;
-  GetPrivateProfileStringA(pszSection, pszKey, "", m_pszWork, WORK_SIZE, pszIniPath);
+  GetPrivateProfileStringA(pszSection, pszKey, "", m_pszWork, LEADERBOARD_WORK_SIZE, pszIniPath);
   if (!m_pszWork[0]) return false;
-  if (!KesEncDecodeReply(m_pszWork, m_pszReply, REPLY_SIZE, 0)) {
+  if (!KesEncDecodeReply(m_pszWork, m_pszReply, LEADERBOARD_REPLY_SIZE, 0)) {
     // A stored value that does not unscramble gives no fields at all.
     m_pszReply[0] = 0;
     return false;

@@ -29,7 +29,7 @@ std::string Escape(const std::string& s) {
 
 std::string Unescape(const std::string& s) {
   std::vector<char> out(s.size() + 1);
-  if (!CLeaderboardClient::UnescapeFieldValue(s.c_str(), out.data(), (int)out.size())) return s;
+  if (!CLeaderboardClient::UnescapeFieldValue(s.c_str(), -1, out.data(), (int)out.size())) return s;
   return out.data();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "NetTestSupport.h"
+#include "net/KesEnc.h"
 #include "net/KesServerPost.h"
 
 namespace {
@@ -25,7 +27,7 @@ std::string Escaped(const char* psz) {
 
 std::string Unescaped(const char* psz) {
   char sz[256];
-  EXPECT_TRUE(CLeaderboardClient::UnescapeFieldValue(psz, sz, sizeof sz)) << psz;
+  EXPECT_TRUE(CLeaderboardClient::UnescapeFieldValue(psz, -1, sz, sizeof sz)) << psz;
   return sz;
 }
 
@@ -60,7 +62,7 @@ TEST(CLeaderboardClientTextTest, Escapes_Table) {
   char szSmall[4];
   EXPECT_FALSE(CLeaderboardClient::EscapeFieldValue("a&", szSmall, sizeof szSmall)) << "needs 6 bytes";
   EXPECT_TRUE(CLeaderboardClient::EscapeFieldValue("abc", szSmall, sizeof szSmall));
-  EXPECT_FALSE(CLeaderboardClient::UnescapeFieldValue("abcd", szSmall, sizeof szSmall));
+  EXPECT_FALSE(CLeaderboardClient::UnescapeFieldValue("abcd", -1, szSmall, sizeof szSmall));
 }
 
 TEST(CLeaderboardClientTextTest, FindFieldValue_Table) {
@@ -138,13 +140,13 @@ TEST_F(CLeaderboardClientTest, Submission_SendsTheBodyByteForByteAndReadsTheRank
   EXPECT_STREQ(m_Client.GetFieldText(), kExampleFields);
   int nRank = -1;
   void* pReserved = &nRank;
-  ASSERT_EQ(m_Client.SubmitScores("cou_daily", &pReserved, 0, 1, &nRank), LBC_STARTED);
+  ASSERT_EQ(m_Client.SubmitScores("cou_daily", &pReserved, 0, 1, &nRank), LEADERBOARD_STARTED);
   EXPECT_EQ(pReserved, nullptr);
-  EXPECT_EQ(m_Client.SubmitScores("cou_daily", nullptr, 0, 1, &nRank), LBC_BUSY);
-  EXPECT_EQ(PollToEnd(), LBC_DONE);
+  EXPECT_EQ(m_Client.SubmitScores("cou_daily", nullptr, 0, 1, &nRank), LEADERBOARD_BUSY);
+  EXPECT_EQ(PollToEnd(), LEADERBOARD_DONE);
   EXPECT_EQ(nRank, 1);
   EXPECT_STREQ(m_Client.GetFieldText(), "") << "a finished submission empties the fields";
-  EXPECT_EQ(m_Client.PollSubmit(), LBC_NO_REQUEST);
+  EXPECT_EQ(m_Client.PollSubmit(), LEADERBOARD_NO_REQUEST);
   ASSERT_EQ(m_Service.RequestCount(), 1);
   EXPECT_EQ(m_Service.Requests()[0], std::string(kExampleFields) +
                                          "action=addscores&game=tr&board=cou_daily&version=" + kVersion);
@@ -153,8 +155,8 @@ TEST_F(CLeaderboardClientTest, Submission_SendsTheBodyByteForByteAndReadsTheRank
   EXPECT_EQ(board[0]["name"], "Al&Bo=1");
 
   // Fetch: board before game, then the places; the reply's fields read back decoded.
-  ASSERT_EQ(m_Client.RequestScores("cou_daily", 1, 20, nullptr, 0), LBC_STARTED);
-  EXPECT_EQ(PollToEnd(), LBC_DONE);
+  ASSERT_EQ(m_Client.RequestScores("cou_daily", 1, 20, nullptr, 0), LEADERBOARD_STARTED);
+  EXPECT_EQ(PollToEnd(), LEADERBOARD_DONE);
   EXPECT_EQ(m_Service.Requests()[1], std::string("action=getscores&board=cou_daily&game=tr&version=") + kVersion +
                                          "&start=1&end=20");
   char szName[32];
@@ -170,28 +172,28 @@ TEST_F(CLeaderboardClientTest, Submission_SendsTheBodyByteForByteAndReadsTheRank
 TEST_F(CLeaderboardClientTest, AskedRankMissing_LeavesTheTargetAlone) {
   AddExampleEntry(m_Client, 1);
   int nRank = 77;
-  ASSERT_EQ(m_Client.SubmitScores("scn", nullptr, 0, 2, &nRank), LBC_STARTED);
-  EXPECT_EQ(PollToEnd(), LBC_DONE);
+  ASSERT_EQ(m_Client.SubmitScores("scn", nullptr, 0, 2, &nRank), LEADERBOARD_STARTED);
+  EXPECT_EQ(PollToEnd(), LEADERBOARD_DONE);
   EXPECT_EQ(nRank, 77);
 }
 
 TEST_F(CLeaderboardClientTest, ArgumentCodes_Table) {
   CLeaderboardClient idle;
-  EXPECT_EQ(idle.SubmitScores("b", nullptr, 0, 0, nullptr), LBC_NOT_INITIALIZED);
-  EXPECT_EQ(idle.RequestScores("b", 1, 2, nullptr, 0), LBC_NOT_INITIALIZED);
-  EXPECT_EQ(idle.PollSubmit(), LBC_NOT_INITIALIZED);
-  EXPECT_EQ(idle.CancelRequest(), LBC_NOT_INITIALIZED);
+  EXPECT_EQ(idle.SubmitScores("b", nullptr, 0, 0, nullptr), LEADERBOARD_NOT_INITIALISED);
+  EXPECT_EQ(idle.RequestScores("b", 1, 2, nullptr, 0), LEADERBOARD_NOT_INITIALISED);
+  EXPECT_EQ(idle.PollSubmit(), LEADERBOARD_NOT_INITIALISED);
+  EXPECT_EQ(idle.CancelRequest(), LEADERBOARD_NOT_INITIALISED);
   EXPECT_EQ(idle.GetFieldInt(1, "score", 5), 0);
   EXPECT_FALSE(idle.AddField(1, "name", "x"));
   EXPECT_FALSE(idle.Init(nullptr, "d", kServlet, "tr", kVersion));
 
-  EXPECT_EQ(m_Client.SubmitScores("b", nullptr, 0, 0, nullptr), LBC_NOTHING_TO_SEND);
+  EXPECT_EQ(m_Client.SubmitScores("b", nullptr, 0, 0, nullptr), LEADERBOARD_NOTHING_TO_SEND);
   EXPECT_EQ(m_Service.RequestCount(), 0);
-  EXPECT_EQ(m_Client.RequestScores("", 1, 2, nullptr, 0), LBC_BAD_PARAMETERS);
-  EXPECT_EQ(m_Client.RequestScores("b", 0, 2, nullptr, 0), LBC_BAD_PARAMETERS);
-  EXPECT_EQ(m_Client.RequestScores("b", 3, 2, nullptr, 0), LBC_BAD_PARAMETERS);
-  EXPECT_EQ(m_Client.PollSubmit(), LBC_NO_REQUEST);
-  EXPECT_EQ(m_Client.CancelRequest(), LBC_NO_REQUEST);
+  EXPECT_EQ(m_Client.RequestScores("", 1, 2, nullptr, 0), LEADERBOARD_BAD_PARAMETERS);
+  EXPECT_EQ(m_Client.RequestScores("b", 0, 2, nullptr, 0), LEADERBOARD_BAD_PARAMETERS);
+  EXPECT_EQ(m_Client.RequestScores("b", 3, 2, nullptr, 0), LEADERBOARD_BAD_PARAMETERS);
+  EXPECT_EQ(m_Client.PollSubmit(), LEADERBOARD_NO_REQUEST);
+  EXPECT_EQ(m_Client.CancelRequest(), LEADERBOARD_NO_REQUEST);
   struct Field {
     int nIndex;
     const char* pszName;
@@ -208,7 +210,7 @@ TEST_F(CLeaderboardClientTest, ArgumentCodes_Table) {
   std::string sLongName(257, 'n');
   EXPECT_FALSE(m_Client.AddField(1, sLongName.c_str(), "x"));
   EXPECT_FALSE(m_Client.AddField(1, "name", nullptr));
-  EXPECT_EQ(m_Client.SubmitScores("", nullptr, 0, 0, nullptr), LBC_BAD_PARAMETERS);
+  EXPECT_EQ(m_Client.SubmitScores("", nullptr, 0, 0, nullptr), LEADERBOARD_BAD_PARAMETERS);
   // A field that would carry the text past its 131,071 characters is refused whole.
   size_t nBefore = strlen(m_Client.GetFieldText());
   EXPECT_FALSE(m_Client.AddField(3, "name", std::string(0x8000, '&').c_str()));
@@ -227,7 +229,7 @@ TEST_F(CLeaderboardClientTest, Misbehaviour_FailsWithinTheLimitAndTheNextExchang
   for (Mode eMode : modes) {
     m_Service.SetMode(eMode);
     SetTime(nNow);
-    ASSERT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LBC_STARTED) << "mode " << eMode;
+    ASSERT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LEADERBOARD_STARTED) << "mode " << eMode;
     int64_t nBegin = nNow;
     int nCode = 1;
     // One pass round per fake second; the job must end by its deadline plus a second.
@@ -244,14 +246,14 @@ TEST_F(CLeaderboardClientTest, Misbehaviour_FailsWithinTheLimitAndTheNextExchang
     EXPECT_EQ(m_Client.PollSubmit(), nCode) << "a failure stays until it is let go";
     char sz[32];
     EXPECT_FALSE(m_Client.GetFieldString(1, "name", sz, sizeof sz)) << "mode " << eMode << " showed " << sz;
-    EXPECT_EQ(m_Client.CancelRequest(), LBC_CANCELLED);
-    EXPECT_EQ(m_Client.PollSubmit(), LBC_NO_REQUEST);
+    EXPECT_EQ(m_Client.CancelRequest(), LEADERBOARD_CANCELLED);
+    EXPECT_EQ(m_Client.PollSubmit(), LEADERBOARD_NO_REQUEST);
 
     m_Service.SetMode(CLeaderboardService::MODE_NORMAL);
     nNow += 2;
     SetTime(nNow);
-    ASSERT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LBC_STARTED) << "after mode " << eMode;
-    EXPECT_EQ(PollToEnd(kStart + nNow), LBC_DONE) << "after mode " << eMode;
+    ASSERT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LEADERBOARD_STARTED) << "after mode " << eMode;
+    EXPECT_EQ(PollToEnd(kStart + nNow), LEADERBOARD_DONE) << "after mode " << eMode;
     nNow += 2;
   }
 }
@@ -290,6 +292,130 @@ TEST_F(CLeaderboardClientTest, StoredFields_RoundTripThroughTheSettingsFile) {
   }
   EXPECT_FALSE(reader.GetFieldString(1, "name", sz, sizeof sz) && std::string(sz) == "Al&Bo=1" && !bLoaded);
   std::filesystem::remove(path);
+}
+
+}  // namespace
+
+// Checks written with the settings-file store of the scores.
+namespace {
+
+class CLeaderboardFieldStoreTest : public ::testing::Test {
+protected:
+  // A server-post client that is never started: the field store needs none of its work.
+  void SetUp() override { ASSERT_TRUE(m_Client.Init(&m_Post, "example.invalid", "/servlet", "tr", "v1.2 (x)")); }
+  CKesServerPost m_Post;
+  // Puts a reply text where the getters read.
+  void SetReply(const char* pszReply) { snprintf(m_Client.m_pszReply, LEADERBOARD_REPLY_SIZE, "%s", pszReply); }
+  CLeaderboardClient m_Client;
+};
+
+TEST_F(CLeaderboardFieldStoreTest, FieldValues_EscapedOnTheWayOutAndBack) {
+  struct Case {
+    const char* pszValue;
+    const char* pszSent;
+  } aCases[] = {
+      {"a&b=c", "a\\046b\\075c"},
+      {"[x]", "\\133x\\135"},
+      {"back\\slash", "back\\\\slash"},
+      {"\\046", "\\\\046"},
+      {"caf\xC3\xA9 No\xC3\xABl", "caf\xC3\xA9 No\xC3\xABl"},
+  };
+  for (const Case& c : aCases) {
+    m_Client.ClearFields();
+    ASSERT_TRUE(m_Client.AddField(1, "name", c.pszValue));
+    EXPECT_EQ(std::string(m_Client.m_pszFields), std::string("name[1]=") + c.pszSent + "&");
+    SetReply(m_Client.m_pszFields);
+    char szBack[64];
+    ASSERT_TRUE(m_Client.GetFieldString(1, "name", szBack, (int)sizeof(szBack))) << c.pszValue;
+    EXPECT_STREQ(szBack, c.pszValue);
+  }
+}
+
+TEST_F(CLeaderboardFieldStoreTest, Unescape_KeepsBackslashesThatAreNotCodes) {
+  struct Case {
+    const char* pszStored;
+    const char* pszRead;
+  } aCases[] = {
+      {"x\\0", "x\\0"},          // fewer than three characters behind it
+      {"x\\04", "x\\04"},
+      {"\\200", "\\200"},        // octal 128 lies outside 1..127
+      {"\\000", "\\000"},
+      {"\\101b", "Ab"},
+      {"\\\\101", "\\101"},
+  };
+  for (const Case& c : aCases) {
+    SetReply((std::string("name[2]=") + c.pszStored + "&").c_str());
+    char szBack[64];
+    ASSERT_TRUE(m_Client.GetFieldString(2, "name", szBack, (int)sizeof(szBack))) << c.pszStored;
+    EXPECT_STREQ(szBack, c.pszRead) << c.pszStored;
+  }
+}
+
+TEST_F(CLeaderboardFieldStoreTest, Getters_DefaultsRoomAndRefusals) {
+  SetReply("score[1]=1200&level[1]=7x&demo[1]=TRUE&gameend[1]=132000000000000000&name[1]=abc\x01tail&big[1]=99999999999");
+  EXPECT_EQ(m_Client.GetFieldInt(1, "score", -1), 1200);
+  EXPECT_EQ(m_Client.GetFieldInt(1, "level", -1), 7) << "a leading decimal number";
+  EXPECT_EQ(m_Client.GetFieldInt(2, "score", -1), -1) << "missing gives the default";
+  EXPECT_EQ(m_Client.GetFieldInt(1, "big", 0), 0x7FFFFFFF) << "held at the end of the range";
+  EXPECT_TRUE(m_Client.GetFieldBool(1, "demo", false));
+  EXPECT_EQ(m_Client.GetFieldInt64(1, "gameend", 0), 132000000000000000LL);
+  char szName[8];
+  ASSERT_TRUE(m_Client.GetFieldString(1, "name", szName, (int)sizeof(szName)));
+  EXPECT_STREQ(szName, "abc") << "a control character ends the value";
+  char szTiny[3];
+  EXPECT_FALSE(m_Client.GetFieldString(1, "score", szTiny, (int)sizeof(szTiny))) << "no room for 4 digits and NUL";
+
+  EXPECT_FALSE(m_Client.AddField(0, "name", "x"));
+  EXPECT_FALSE(m_Client.AddField(1, "", "x"));
+  EXPECT_FALSE(m_Client.AddField(1, std::string(257, 'n').c_str(), "x"));
+  EXPECT_FALSE(m_Client.AddField(1, "name", nullptr));
+  EXPECT_FALSE(m_Client.AddField(1, "name", std::string(LEADERBOARD_MAX_VALUE + 1, 'v').c_str()));
+
+  // The field text never grows past its room, and a field is never kept in part.
+  m_Client.ClearFields();
+  std::string sValue(LEADERBOARD_MAX_VALUE, 'v');
+  EXPECT_TRUE(m_Client.AddField(1, "a", sValue.c_str()));
+  size_t nBefore = strlen(m_Client.m_pszFields);
+  EXPECT_FALSE(m_Client.AddField(2, "a", sValue.c_str()));
+  EXPECT_EQ(strlen(m_Client.m_pszFields), nBefore);
+
+  CLeaderboardClient idle;
+  EXPECT_FALSE(idle.AddField(1, "name", "x")) << "not initialised";
+  EXPECT_EQ(idle.GetFieldInt(1, "score", 5), 0);
+}
+
+TEST_F(CLeaderboardFieldStoreTest, SettingsFile_StoresScrambledFieldsAndReadsThemBack) {
+  char szTemplate[] = "/tmp/tinselrail-lb.XXXXXX";
+  ASSERT_NE(mkdtemp(szTemplate), nullptr);
+  std::string sIni = std::string(szTemplate) + "/Tinselrail.ini";
+
+  m_Client.AddField(1, "name", "Ann & Bo");
+  m_Client.AddFieldInt(1, "score", 500);
+  ASSERT_TRUE(m_Client.SaveFieldsToIni("cou", sIni.c_str(), "Scores"));
+  char szStored[4096];
+  GetPrivateProfileStringA("Scores", "cou", "", szStored, sizeof(szStored), sIni.c_str());
+  std::string sStored = szStored;
+  ASSERT_EQ(sStored.rfind("action=decrypt&type=kesenc1&key=0&data=", 0), 0u) << sStored;
+  char szPlain[4096];
+  ASSERT_TRUE(KesEncDecodeReply(szStored, szPlain, (int)sizeof(szPlain), 0));
+  EXPECT_STREQ(szPlain, "name[1]=Ann \\046 Bo&score[1]=500&game=tr&board=cou&version=v1.2 (x)");
+
+  CLeaderboardClient reader;
+  ASSERT_TRUE(reader.Init(&m_Post, "example.invalid", "/servlet", "tr", "v1.2 (x)"));
+  ASSERT_TRUE(reader.LoadFieldsFromIni("cou", sIni.c_str(), "Scores"));
+  char szName[32];
+  ASSERT_TRUE(reader.GetFieldString(1, "name", szName, (int)sizeof(szName)));
+  EXPECT_STREQ(szName, "Ann & Bo");
+  EXPECT_EQ(reader.GetFieldInt(1, "score", 0), 500);
+
+  // A damaged or missing value reads as nothing.
+  WritePrivateProfileStringA("Scores", "scn", "action=decrypt&type=kesenc1&key=0&data=zzzz", sIni.c_str());
+  EXPECT_FALSE(reader.LoadFieldsFromIni("scn", sIni.c_str(), "Scores"));
+  EXPECT_STREQ(reader.m_pszReply, "");
+  EXPECT_FALSE(reader.LoadFieldsFromIni("none", sIni.c_str(), "Scores"));
+
+  std::error_code ec;
+  std::filesystem::remove_all(szTemplate, ec);
 }
 
 }  // namespace
