@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -390,6 +391,12 @@ HINTERNET WINAPI InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR, LPC
     return nullptr;
   }
   std::lock_guard<std::mutex> threadLock(g_ThreadLock);
+  static std::once_flag s_EnvOnce;
+  std::call_once(s_EnvOnce, [] {
+    // The end-to-end runs set the loopback redirect for the whole game this way.
+    const char* pszPort = getenv("TR_INTERNET_LOOPBACK_PORT");
+    if (pszPort && g_nLoopbackPort.load() == 0) TrInternetSetLoopbackPort(atoi(pszPort));
+  });
   if (!StartThreadLocked()) {
     SetError(ERROR_INTERNET_INTERNAL_ERROR);
     return nullptr;

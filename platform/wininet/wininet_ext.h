@@ -6,7 +6,9 @@
 #include "wininet/wininet.h"
 
 // Every connection made after this call goes to 127.0.0.1:nPort whatever its host and port, with
-// no proxy and no name lookup; 0 switches the redirect off.
+// no proxy and no name lookup; 0 switches the redirect off. Without a call, the environment
+// variable TR_INTERNET_LOOPBACK_PORT (read once, at the first InternetOpenA) sets it: the
+// test-only setting through which an end-to-end run sends the whole game to its local service.
 void TrInternetSetLoopbackPort(int nPort);
 int TrInternetGetLoopbackPort(void);
 

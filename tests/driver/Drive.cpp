@@ -523,6 +523,7 @@ int main(int argc, char** argv) {
   else if (nResult == 1)
     printf("drive: closed by the game after frame %u\n", g_Run.nFrames);
   printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
+  printf("drive: exit status %d\n", GetProcessExitStatus());
   if (opt.bLog) PrintFile(opt.sDir + "/tinselrail.log");
   if (!opt.bRealClock) TrSetFakeClock(FALSE, 0, 0);
   return bClean && g_Run.nShotFailures == 0 ? 0 : 1;
