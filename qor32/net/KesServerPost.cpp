@@ -357,9 +357,17 @@ void CKesServerPost::CheckAttempts(CKesServerJob* pJob) {
                (LPCSTR)sHost, szQuoted, nFlags, (void*)&post);
       } else if (pJob->m_pszResponse && pJob->m_nResponseSize > 0) {
         if (!bUnscramble) {
-          size_t n = strnlen(pszReply, (size_t)pJob->m_nResponseSize - 1);
-          memcpy(pJob->m_pszResponse, pszReply, n);
-          pJob->m_pszResponse[n] = 0;
+          // A reply that does not fit whole is refused, never handed on cut.
+          size_t n = strnlen(pszReply, (size_t)pJob->m_nResponseSize);
+          if (n < (size_t)pJob->m_nResponseSize) {
+            memcpy(pJob->m_pszResponse, pszReply, n);
+            pJob->m_pszResponse[n] = 0;
+          } else {
+            pJob->m_pszResponse[0] = 0;
+            Printf(m_pLog, "CKesServerPost::DoUpdateThread : Response too long. sUrl=%s flags=%i post=%p\n",
+                   (LPCSTR)sHost, nFlags, (void*)&post);
+            bAccepted = false;
+          }
         } else if (!KesEncDecodeReply(pszReply, pJob->m_pszResponse, pJob->m_nResponseSize, 0)) {
           // A reply that fails here leaves nothing behind in the caller's buffer.
           pJob->m_pszResponse[0] = 0;

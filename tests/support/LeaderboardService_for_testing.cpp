@@ -66,6 +66,15 @@ struct CLeaderboardService::CImpl {
     pServer->set_read_timeout(5, 0);
     pServer->set_payload_max_length(8 * 1024 * 1024);
     pServer->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
+    // Pictures and other plain fetches: the path comes back as the body.
+    pServer->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        requests.push_back("GET " + req.path);
+        hosts.push_back(req.get_header_value("Host"));
+      }
+      res.set_content("picture:" + req.path, "application/octet-stream");
+    });
     int n = nWantedPort ? (pServer->bind_to_port("127.0.0.1", nWantedPort) ? nWantedPort : -1)
                         : pServer->bind_to_any_port("127.0.0.1");
     if (n <= 0) {

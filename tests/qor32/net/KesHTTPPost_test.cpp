@@ -167,6 +167,19 @@ TEST_F(CKesHTTPPostTest, OwnThread_IsBusyWhileRunningAndStartsAgainAfter) {
   EXPECT_EQ(KesHttpRecordsInUse(), 0);
 }
 
+TEST_F(CKesHTTPPostTest, OwnThreadGet_FetchesAPathWithoutLeadingSlash) {
+  KesNetSetFakeTime(false, 0);
+  CKesHTTPPost post;
+  ASSERT_EQ(post.Init("img.scores.test", "daily/pic_2093_seattle.png", 3, 60, "GET"), (DWORD)KESHTTP_INITIALIZED);
+  char sz[128];
+  ASSERT_EQ(post.Post("", sz, sizeof sz), (DWORD)KESHTTP_STARTING_POST);
+  DWORD dw = 0;
+  ASSERT_TRUE(RunUntil([&] { dw = post.GetStatus(); }, [&] { return !KesHttpIsWaiting(dw) && dw != 0x30002; }));
+  EXPECT_EQ(dw, (DWORD)KESHTTP_COMPLETED);
+  EXPECT_STREQ(sz, "picture:/daily/pic_2093_seattle.png");
+  EXPECT_EQ(m_Service.Hosts().back(), "img.scores.test");
+}
+
 TEST_F(CKesHTTPPostTest, Log_NamesTheDataLengthNeverTheData) {
   std::string sPath = (std::filesystem::temp_directory_path() /
                        ("tr_net_log_" + std::to_string(GetCurrentThreadId()) + ".txt")).string();

@@ -109,6 +109,7 @@ TEST_F(CKesServerPostTest, ReplyChecks_Table) {
       {CLeaderboardService::MODE_EMPTY, false, 12, 2, ""},
       {CLeaderboardService::MODE_EMPTY, false, 0, 4, ""},
       {CLeaderboardService::MODE_HTTP_500, false, 0, 6, ""},
+      {CLeaderboardService::MODE_OVERSIZED, false, 0, 6, ""},
   };
   for (const Row& r : rows) {
     m_Service.SetMode(r.eMode);
@@ -132,6 +133,20 @@ TEST_F(CKesServerPostTest, ReplyChecks_Table) {
     m_Post.DoUpdateThread(kStart);
     EXPECT_EQ(m_Post.GetJobState(pJob), 0) << "released and recycled";
   }
+}
+
+TEST_F(CKesServerPostTest, PlainReplyLongerThanTheCallersBuffer_IsRefusedNotCut) {
+  m_Service.SetEnvelopeReplies(false);
+  char szReply[8] = "x";
+  CKesServerJob* pJob = Post("action=getscores&board=b&start=1&end=1", 0, szReply, sizeof szReply, 1);
+  EXPECT_EQ(RunJob(pJob), 4) << "\"retval=ok\" needs 10 bytes";
+  EXPECT_STREQ(szReply, "");
+  m_Post.ReleaseJob(pJob);
+  char szRoom[10];
+  pJob = Post("action=getscores&board=b&start=1&end=1", 0, szRoom, sizeof szRoom, 1);
+  EXPECT_EQ(RunJob(pJob), 2);
+  EXPECT_STREQ(szRoom, "retval=ok");
+  m_Post.ReleaseJob(pJob);
 }
 
 TEST_F(CKesServerPostTest, SilentServer_AttemptsStartTenSecondsApartAndTheJobEndsAtItsDeadline) {
