@@ -258,6 +258,40 @@ TEST_F(CLeaderboardClientTest, Misbehaviour_FailsWithinTheLimitAndTheNextExchang
   }
 }
 
+// What PollSubmit passes through from the job, call after call, until the request is let go.
+TEST_F(CLeaderboardClientTest, PollSubmit_ResultCodes_Table) {
+  struct Row {
+    Mode eMode;
+    int nEndTime;  // fake seconds after the request when the job is looked at last
+    int nCode;
+  } rows[] = {
+      {CLeaderboardService::MODE_REFUSE, 0, LEADERBOARD_ALL_FAILED_FAST},
+      {CLeaderboardService::MODE_REFUSE, 2, LEADERBOARD_ALL_FAILED},
+      {CLeaderboardService::MODE_NO_RETVAL, 0, LEADERBOARD_FAILED},
+      {CLeaderboardService::MODE_STALL, 91, LEADERBOARD_CANCELLED},
+      {CLeaderboardService::MODE_NORMAL, 0, LEADERBOARD_DONE},
+  };
+  int64_t nNow = 0;
+  for (const Row& r : rows) {
+    m_Service.SetMode(r.eMode);
+    SetTime(nNow);
+    ASSERT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LEADERBOARD_STARTED);
+    if (r.nEndTime > 0) {
+      // Still under way before the end time: 1 while it waits.
+      m_Post.DoUpdateThread(kStart + nNow);
+      EXPECT_EQ(m_Client.PollSubmit(), LEADERBOARD_STARTED) << "mode " << r.eMode;
+    }
+    nNow += r.nEndTime;
+    SetTime(nNow);
+    EXPECT_EQ(PollToEnd(kStart + nNow), r.nCode) << "mode " << r.eMode;
+    if (r.nCode == LEADERBOARD_DONE) continue;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(m_Client.PollSubmit(), r.nCode) << "mode " << r.eMode << " call " << i;
+    EXPECT_EQ(m_Client.RequestScores("cou", 1, 20, nullptr, 0), LEADERBOARD_BUSY);
+    EXPECT_EQ(m_Client.CancelRequest(), LEADERBOARD_CANCELLED);
+    nNow += 2;
+  }
+}
+
 TEST_F(CLeaderboardClientTest, StoredFields_RoundTripThroughTheSettingsFile) {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("tr_lb_" + std::to_string(GetCurrentThreadId()) + ".ini");
