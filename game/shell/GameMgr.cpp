@@ -19,8 +19,10 @@
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
+#include "shell/LogoState.h"
 #include "shell/MessageBoxState.h"
 #include "shell/Music.h"
+#include "shell/OptionsState.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
 #include "text/KesInfo.h"
@@ -97,7 +99,7 @@ void SavePictureDatabaseFile(const char* pszPath) {}
 void TermTrainManager() {}
 void TermLeaderboards() {}
 void StopNetworkCommunications() {}
-void RegisterGameLogics() {}
+void RegisterGameLogics() { RegisterShellLogics(); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
 // the default header with OK), body font 15.
@@ -114,7 +116,6 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
 }
 void ShowAbout() {}
 bool ToggleScreenMode() { return false; }
-void OpenOptionsDialog() {}
 void ClearLocalHighScores() {}
 void RemoveCustomPictures() {}
 void ResetGameRecordForNewGame() {}
@@ -617,7 +618,7 @@ bool CGameMgr::OnCommand(int nNotify, int nId, LPARAM lParam) {
       if (!ToggleScreenMode()) LogDebug("Toggle Screen failed!!!\n");
       return true;
     case ID_OPTIONS:
-      OpenOptionsDialog();
+      OpenOptionsDialog(true);
       return true;
     case ID_CHANGESTATE:
       g_StateMgr.ChangeState((int)lParam, 0, 0, 0);
