@@ -15,6 +15,7 @@
 #include "libs/DSndMgr/OggDecode.h"
 #include "rez/RezMgr.h"
 #include "scene/SceneMgr.h"
+#include "scores/HighScoreMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
@@ -68,6 +69,12 @@ BYTE g_bPaused = 0;
 int g_nMessageBoxAnswer = 0;
 ULONGLONG g_GameStartTime = 0;
 char g_sGameGuid[64] = "";
+int g_nGameMode = 1;
+int g_nScore = 0;
+int g_nLevel = 1;
+int g_nSinglesAwarded = 0;
+int g_nCarTimeTotal = 0;
+int g_nCarsCompleted = 0;
 
 CRezMgr g_RezMgr;
 COggSoundDecoder* g_pOggDecoder = nullptr;
@@ -80,24 +87,25 @@ CRezFileReader g_RezReader(&g_RezMgr);
 
 // Steps of subsystems still to come; each becomes the real call when its code lands.
 void StartNetworkCommunications() {}
-void InitLeaderboards() {}
-// The low-level settings the start-up options dialog writes; the rest of the settings file
-// lands with its own code.
-int IniFlag(const char* pszSection, const char* pszKey, int nDefault) {
-  return GetPrivateProfileIntA(pszSection, pszKey, nDefault, g_sIniPath) != 0 ? 1 : 0;
+// The server boards: daily and all-time Courier, then daily and all-time Scenic.
+void InitLeaderboards() {
+  const char* apszModes[2] = {HIGHSCORE_COURIER_BOARD, HIGHSCORE_SCENIC_BOARD};
+  for (int nMode = 0; nMode < 2; ++nMode) {
+    char szDaily[HIGHSCORE_BOARD_NAME_SIZE];
+    snprintf(szDaily, sizeof(szDaily), "%s%s", apszModes[nMode], HIGHSCORE_DAILY_SUFFIX);
+    g_pDailyBoards[nMode].Init(szDaily, nMode == 1, HIGHSCORE_SERVER_ENTRIES);
+    g_pAllTimeBoards[nMode].Init(apszModes[nMode], nMode == 1, HIGHSCORE_SERVER_ENTRIES);
+  }
 }
-void LoadOptionSettings(int* pnFullScreen) {
-  g_bDisableAllAudio = (BYTE)IniFlag("Audio", "DisableAllAudio", 0);
-  *pnFullScreen = IniFlag("Display", "FullScreen", 1);
-  g_bDisableSysMemToVid = (BYTE)IniFlag("Display", "DisableSysMemToVid", 0);
-  g_bFullScreen32Bit = (BYTE)IniFlag("Display", "FullScreen32Bit", 1);
-  g_bPreLoadAllImages = (BYTE)IniFlag("Internal", "PreLoadAllImages", 0);
-}
-void SaveOptionSettings() {}
 bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
 void SavePictureDatabaseFile(const char* pszPath) {}
 void TermTrainManager() {}
-void TermLeaderboards() {}
+void TermLeaderboards() {
+  for (int nMode = 0; nMode < 2; ++nMode) {
+    g_pDailyBoards[nMode].Term();
+    g_pAllTimeBoards[nMode].Term();
+  }
+}
 void StopNetworkCommunications() {}
 void RegisterGameLogics() { RegisterShellLogics(); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
@@ -115,8 +123,11 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
   OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
 }
 void ShowAbout() {}
-bool ToggleScreenMode() { return false; }
-void ClearLocalHighScores() {}
+// Courier, then Scenic.
+void ClearLocalHighScores() {
+  g_pLocalBoards[0].Clear();
+  g_pLocalBoards[1].Clear();
+}
 void RemoveCustomPictures() {}
 void ResetGameRecordForNewGame() {}
 void PrepareNewGamePictures() {}
@@ -353,7 +364,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
   SetWindowTextA(g_hMainWnd, szTitle);
 
   GameLog("Loading option settings...\n");
-  LoadOptionSettings(&m_nFullScreen);
+  LoadOptions();
   m_bOptionsLoaded = true;
 
   GameLog("Loading picture database...\n");
@@ -500,7 +511,7 @@ void CGameMgr::Term() {
   // Only what this run read goes back: after an early failure the files keep the player's data.
   if (m_bOptionsLoaded) {
     GameLog("Saving options...\n");
-    SaveOptionSettings();
+    SaveOptions();
   }
   if (m_bPictureDbLoaded) SavePictureDatabaseFile(g_sPictureDbPath);
   m_bOptionsLoaded = false;
@@ -756,4 +767,3 @@ bool CGameMgr::OnChar(UINT nChar, LPARAM lKeyData) {
 
 void CGameMgr::OnInitMenu() {}
 
-int CGameMgr::RestoreSurfaces() { return 0; }

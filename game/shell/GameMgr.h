@@ -55,6 +55,14 @@ extern int g_nMessageBoxAnswer;
 // The running game's start (file time) and GUID.
 extern ULONGLONG g_GameStartTime;
 extern char g_sGameGuid[64];
+// The running game's record that its score entry reads: mode (1 Scenic, 2 Courier), score,
+// level, singles awarded, and the finished cars' total time (ms) and number.
+extern int g_nGameMode;
+extern int g_nScore;
+extern int g_nLevel;
+extern int g_nSinglesAwarded;
+extern int g_nCarTimeTotal;
+extern int g_nCarsCompleted;
 
 // The archive "TINSELRAIL" of the executable.
 extern CRezMgr g_RezMgr;
@@ -112,6 +120,18 @@ public:
   void OnInitMenu();
   // The engine's surface-restore handler.
   static int RestoreSurfaces();
+
+  // The settings file: read at start-up, written (with the registry values) at exit.
+  void LoadOptions();
+  void SaveOptions();
+  // Both clamped to 0..100: the effects into g_nMasterVolume, the music into g_nMusicVolume and
+  // the music group's voices.
+  void SetVolumes(int nEffects, int nMusic);
+  // The options dialog closing for clear-high-scores: the volumes stay where its sliders left
+  // them, the music setting included, so the music group and the saved setting agree.
+  void ApplyVolumesOnClearHighScores(int nEffects, int nMusic);
+  // Window <-> full screen; false when refused or when the switch failed.
+  bool ToggleScreenMode();
 
   BYTE m_bMute;
   int m_nNumRuns;

@@ -14,7 +14,9 @@
 #include "scene/AniObject.h"
 #include "scene/Logic.h"
 #include "scene/SceneMgr.h"
+#include "scores/HighScoreMgr.h"
 #include "shell/GameMgr.h"
+#include "shell/Settings.h"
 #include "text/KesInfo.h"
 #include "text/KesText.h"
 #include "win32/windows.h"
@@ -47,6 +49,40 @@ bool WriteRegistryInt(const char* pszValueName, const char* pszKeyPath, int nVal
 }
 
 int GetHighScoreBoardIndex(int nMode, int nLevel) { return nMode == 2 ? 0 : 1; }
+
+CHighScoreMgr* GetHighScoreBoard(int nMode, int nLevel) { return &g_pLocalBoards[GetHighScoreBoardIndex(nMode, nLevel)]; }
+
+bool AddHighScore(const char* pszName) {
+  if (pszName == nullptr || pszName[0] == '\0') return false;
+  CHighScoreMgr* pBoard = GetHighScoreBoard(g_nGameMode, g_nLevel);
+  if (pBoard == nullptr) return false;
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULONGLONG gameEnd = ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+  int nThird = g_nSinglesAwarded;
+  if (g_nGameMode == 2) nThird = g_nCarsCompleted > 0 ? g_nCarTimeTotal / g_nCarsCompleted / 1000 : 0;
+
+  // The entry is checked before anything makes room for it: a refused name must not cost the
+  // board an old entry.
+  CHighScoreEntry entry;
+  bool bValid = entry.Set(pszName, g_nScore, g_nLevel, nThird, g_sGameGuid, g_sInstallGuid, g_ProgramStartTime,
+                          g_GameStartTime, gameEnd, false, 0, 0);
+  if (bValid && pBoard->IsFull() && !pBoard->DropMostPostedEntry()) pBoard->DropLowestEntryBelow(g_nScore, g_nLevel);
+  if (bValid) pBoard->AddEntryCopy(entry);
+
+  g_NewScoreEntry.pEntry = nullptr;
+  g_NewScoreEntry.nLocalPlace = 0;
+  g_NewScoreEntry.nDailyRank = 0;
+  g_NewScoreEntry.nAllTimeRank = 0;
+  for (int i = 0; i < pBoard->GetCount(); ++i) {
+    if (strcmp(pBoard->m_Entries[i].m_szGameGuid, g_sGameGuid) == 0) {
+      g_NewScoreEntry.pEntry = &pBoard->m_Entries[i];
+      pBoard->m_nCursor = i;
+      break;
+    }
+  }
+  return true;
+}
 
 bool IsValidEmailAddress(const char* pszText) {
   if (pszText == nullptr) return false;

@@ -6,6 +6,7 @@
 
 class CAniObject;
 class CDirSurf;
+class CHighScoreMgr;
 class CImageFrame;
 class CSceneObject;
 
@@ -24,6 +25,11 @@ bool WriteRegistryInt(const char* pszValueName, const char* pszKeyPath, int nVal
 
 // High scores: 0 for Courier (mode 2), 1 otherwise; the level is not used.
 int GetHighScoreBoardIndex(int nMode, int nLevel);
+// The local board of that index.
+CHighScoreMgr* GetHighScoreBoard(int nMode, int nLevel);
+// Enters the finished game of the current mode on its local board and points g_NewScoreEntry at
+// it; false for a null or empty name or a missing board, true otherwise (also when refused).
+bool AddHighScore(const char* pszName);
 
 // At least 6 characters, an "@" and a ".", and neither "," nor a blank.
 bool IsValidEmailAddress(const char* pszText);

@@ -17,13 +17,6 @@
 #include "shell/TitleState.h"
 #include "shell/WinMain.h"
 
-BYTE g_bAlwaysConnected = 0;
-BYTE g_bDisableWorldRecords = 0;
-BYTE g_bAlwaysDownload = 0;
-BYTE g_bNeverDownload = 0;
-BYTE g_bShowCustom = 1;
-BYTE g_bNeverDoGameHints = 0;
-
 namespace {
 
 // Sound group of the music.
@@ -58,12 +51,6 @@ void RedrawCovered() {
 }
 
 }  // namespace
-
-void SetGameVolumes(int nEffects, int nMusic) {
-  g_nMasterVolume = ClampVolume(nEffects);
-  g_nMusicVolume = ClampVolume(nMusic);
-  if (g_QorEngine.m_pSoundSetMgr != nullptr) g_QorEngine.m_pSoundSetMgr->SetVolumeOf(kMusicGroup, g_nMusicVolume);
-}
 
 void OpenOptionsDialog(bool bDim) { OpenDialogState(STATE_OPTIONS, bDim); }
 
@@ -198,7 +185,7 @@ void COptionsState::Apply() {
   g_bShowCustom = m_bShowCustom;
   g_bNeverDoGameHints = m_bGameHints ? 0 : 1;
   if (m_nEffectsVolume != m_nSavedEffectsVolume || m_nMusicVolume != m_nSavedMusicVolume)
-    SetGameVolumes(m_nEffectsVolume, m_nMusicVolume);
+    g_GameMgr.SetVolumes(m_nEffectsVolume, m_nMusicVolume);
   if (m_bFullScreen != m_bCurrentFullScreen) PostMessageA(g_hMainWnd, WM_COMMAND, ID_TOGGLESCREEN, 0);
 }
 
@@ -274,7 +261,7 @@ bool COptionsState::OnCommand(int nNotify, int nId, LPARAM lParam) {
       // The check boxes' changes are dropped, but the volumes the sliders set are kept whole:
       // both go through the volume setter, so the music group and the music setting agree (and
       // the next track and the settings file get the slider's music volume).
-      SetGameVolumes(m_nEffectsVolume, m_nMusicVolume);
+      g_GameMgr.ApplyVolumesOnClearHighScores(m_nEffectsVolume, m_nMusicVolume);
       Close(ID_CLEARHIGHSCORES);
       return true;
     default:

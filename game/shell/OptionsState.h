@@ -1,18 +1,11 @@
 #pragma once
 
 #include "shell/MessageBoxState.h"
+#include "shell/Settings.h"
 #include "win32/windows.h"
 
 class CDialogSpriteSlider;
 class CDialogSpriteToggle;
-
-// The player's choices the options dialog changes (kept in the settings file).
-extern BYTE g_bAlwaysConnected;
-extern BYTE g_bDisableWorldRecords;
-extern BYTE g_bAlwaysDownload;
-extern BYTE g_bNeverDownload;
-extern BYTE g_bShowCustom;
-extern BYTE g_bNeverDoGameHints;
 
 // Panel frame of the options dialog in GAME_MESSAGEBOXES.
 #define OPTIONS_PANEL_FRAME 4
@@ -57,9 +50,6 @@ public:
   BYTE m_bNeverDownload;
   BYTE m_bShowCustom;
 };
-
-// Sets both volumes, clamped to 0..100: effects, music and the music's sound group.
-void SetGameVolumes(int nEffects, int nMusic);
 
 // Opens the options over the current screen; nothing while a dialog is open.
 void OpenOptionsDialog(bool bDim);

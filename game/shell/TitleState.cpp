@@ -21,7 +21,6 @@
 #include "shell/WinMain.h"
 
 CKesGuiContainer g_TitleButtons;
-int g_nGameMode = 1;
 
 namespace {
 
@@ -74,6 +73,19 @@ bool CTitleState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) {
   DrawScreen();
   PlayScreenTransition(500);
   ShowCursorAgain();
+  static bool s_bEmailChecked = false;
+  if (g_bDoEmailCapture && !s_bEmailChecked) {
+    s_bEmailChecked = true;
+    if (!g_bEmailPosted) {
+      if (g_sEmail[0] != '\0') {
+        PostMessageA(g_hMainWnd, WM_COMMAND, ID_EMAILDONE, ID_OK);
+      } else if (!g_bDidEmailDlg) {
+        Sleep(333);
+        PostMessageA(g_hMainWnd, WM_COMMAND, ID_OPENEMAILCAPTURE, 0);
+        g_bDidEmailDlg = 1;
+      }
+    }
+  }
   return true;
 }
 

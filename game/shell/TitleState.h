@@ -11,8 +11,6 @@
 // The title's buttons outlive the state: the container is static, as the dialogs over the title
 // find it there.
 extern CKesGuiContainer g_TitleButtons;
-// 1 Scenic, 2 Courier: the mode of the game being started or played.
-extern int g_nGameMode;
 
 // The main menu: a background, six picture buttons and the version; it starts and resumes
 // games and opens the scores, options and custom-pictures screens.

@@ -24,6 +24,8 @@ protected:
     m_sExe = m_sDir + "/tinselrail";
     m_sIni = m_sDir + "/Tinselrail.ini";
     TrSetModuleFileName(m_sExe.c_str());
+    // The registry's stand-in file goes with the rest of the run's files.
+    setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
   }
   void TearDown() override {
     TrSetModuleFileName(nullptr);
