@@ -1,10 +1,14 @@
 #include "shell/OptionsState.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "app/QorEngine.h"
 #include "app/SoundSetMgr.h"
+#include "image/ImageFrame.h"
+#include "image/ImageSet.h"
 #include "image/ImageSetMgr.h"
+#include "libs/DDrawMgr/DirImageSurf.h"
 #include "libs/DSndMgr/SoundEntry.h"
 #include "rez/RezMgr.h"
 #include "shell/CommandIds.h"
@@ -170,6 +174,33 @@ void COptionsState::LoadValues(bool bAll) {
   m_bCurrentFullScreen = EngineFullScreen() ? 1 : 0;
   m_bFullScreen = m_bCurrentFullScreen;
   SetBox(m_pFullScreen, m_bFullScreen);
+}
+
+bool COptionsState::Update() {
+  m_Buttons.Update();
+  for (CDialogSpriteSlider* pSlider : {m_pEffectsSlider, m_pMusicSlider})
+    if (pSlider != nullptr && (pSlider->m_dwFlags & KESGUI_DIRTY)) RestorePanelUnder(pSlider);
+  m_Buttons.Draw(false);
+  m_Draw.Present(true);
+  return true;
+}
+
+void COptionsState::RestorePanelUnder(CDialogSpriteSlider* pSlider) {
+  CImageSet* pSet = g_QorEngine.m_pImageSetMgr != nullptr ? g_QorEngine.m_pImageSetMgr->FindSet(m_szPanelSet) : nullptr;
+  CImageFrame* pPanel = pSet != nullptr ? pSet->GetFrame(m_nPanelFrame) : nullptr;
+  if (pPanel == nullptr || pPanel->GetSurface() == nullptr) return;
+  RECT rc = {pSlider->m_nLeft, pSlider->m_nTop, pSlider->m_nRight + 1, pSlider->m_nBottom + 1};
+  if (rc.left < m_nPanelLeft) rc.left = m_nPanelLeft;
+  if (rc.top < m_nPanelTop) rc.top = m_nPanelTop;
+  if (rc.right > m_nPanelLeft + m_nPanelWidth) rc.right = m_nPanelLeft + m_nPanelWidth;
+  if (rc.bottom > m_nPanelTop + m_nPanelHeight) rc.bottom = m_nPanelTop + m_nPanelHeight;
+  if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+  RECT src = {rc.left - m_nPanelLeft, rc.top - m_nPanelTop, rc.right - m_nPanelLeft, rc.bottom - m_nPanelTop};
+  m_Draw.SetSourceRect(&src);
+  m_Draw.SetDestRect(&rc);
+  m_Draw.Draw(rc.left, rc.top, pPanel->GetSurface());
+  m_Draw.SetSourceRect(nullptr);
+  m_Draw.SetDestRect(nullptr);
 }
 
 bool COptionsState::Redraw(bool bFlip) {

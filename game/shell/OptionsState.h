@@ -21,11 +21,14 @@ public:
   bool CreateButtons() override;
   bool OnCommand(int nNotify, int nId, LPARAM lParam) override;
   bool Redraw(bool bFlip) override;
+  bool Update() override;
 
   // All values from the globals, or only the two full-screen ones.
   void LoadValues(bool bAll);
   void Apply();
   void Close(int nCommand);
+  // The panel again under a slider that moved, so its old knob leaves nothing behind.
+  void RestorePanelUnder(CDialogSpriteSlider* pSlider);
 
   CDialogSpriteToggle* m_pFullScreen;
   CDialogSpriteToggle* m_pGameHints;

@@ -12,6 +12,7 @@ namespace {
 const int kW = GAME_SCREEN_WIDTH, kH = GAME_SCREEN_HEIGHT;
 
 DWORD g_dwLastStep = 0;
+CTransitionSink* g_pObserver = nullptr;
 
 void StepSoundFades() {
   CSoundSetMgr* pSoundSets = g_QorEngine.m_pSoundSetMgr;
@@ -137,6 +138,7 @@ public:
     if (pDisplay == nullptr || pDisplay->m_pPrimary == nullptr || pDisplay->m_pBack == nullptr) return;
     RECT r = rc;
     pDisplay->m_pPrimary->ShowRect(pDisplay->m_pBack, &r);
+    if (g_pObserver != nullptr) g_pObserver->ShowRect(rc);
   }
   void Step(DWORD dwPauseMs) override { TransitionStep(dwPauseMs); }
   void BlockShown() override { StepSoundFades(); }
@@ -157,6 +159,8 @@ void RunTransitionPattern(int nPattern, DWORD dwMs, CTransitionSink* pSink) {
     default: break;
   }
 }
+
+void SetTransitionObserver(CTransitionSink* pObserver) { g_pObserver = pObserver; }
 
 void PlayTransitionPattern(int nPattern, DWORD dwMs) {
   CScreenSink sink;

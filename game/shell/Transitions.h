@@ -32,6 +32,10 @@ void PlayTransitionPattern(int nPattern, DWORD dwMs);
 // A pattern's geometry and pacing, 800x600, into any sink. Every pixel is shown exactly once.
 void RunTransitionPattern(int nPattern, DWORD dwMs, CTransitionSink* pSink);
 
+// Told about every rectangle a transition shows on the real screen, after it is shown (the
+// end-to-end driver saves a transition half-way through it); null for none.
+void SetTransitionObserver(CTransitionSink* pObserver);
+
 // The rectangle (x0, y0)-(x1 + 1, y1 + 1) of the back buffer onto the screen; nothing when empty.
 void ShowLine(int x0, int y0, int x1, int y1);
 void ShowBlock(int x, int y, int w, int h);

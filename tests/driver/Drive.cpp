@@ -25,8 +25,10 @@
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
 #include "shell/GameUtil.h"
+#include "shell/LoadingState.h"
 #include "shell/StateFactory.h"
 #include "shell/StateNames.h"
+#include "shell/Transitions.h"
 #include "shell/WinMain.h"
 #include "win32/win32_ext.h"
 
@@ -54,6 +56,8 @@ struct Options {
   std::string sArgs;
   std::string sDir;
   bool bRealClock = false;
+  std::string sLoadingScreen;     // the loading screen as it ends
+  std::string sTransitionScreen;  // the first transition half-way
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -413,10 +417,54 @@ bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt) {
   return true;
 }
 
+// The loading screen with the bar as far as the loaders took it, just before it ends.
+class CDriveLoadingState : public CLoadingState {
+public:
+  void Term() override {
+    std::string sWhy;
+    if (!g_Run.opt.sLoadingScreen.empty()) {
+      if (ShootScreen(g_Run.opt.sLoadingScreen, &sWhy))
+        printf("drive: loading (%i%%): saved the screen as %s\n", s_nPercent, g_Run.opt.sLoadingScreen.c_str());
+      else
+        Failed("loading", sWhy);
+    }
+    CLoadingState::Term();
+  }
+  static void Failed(const char* pszWhat, const std::string& sWhy) {
+    printf("drive: %s: no screen saved (%s)\n", pszWhat, sWhy.c_str());
+    ++g_Run.nShotFailures;
+  }
+};
+
+CState* NewDriveLoadingState() { return new CDriveLoadingState(); }
+
+// Saves the screen once the first transition has shown half of it.
+class CHalfWayObserver : public CTransitionSink {
+public:
+  void ShowRect(const RECT& rc) override {
+    if (m_bDone) return;
+    m_nPixels += (long)(rc.right - rc.left) * (rc.bottom - rc.top);
+    if (m_nPixels < GAME_SCREEN_WIDTH * GAME_SCREEN_HEIGHT / 2) return;
+    m_bDone = true;
+    std::string sWhy;
+    if (ShootScreen(g_Run.opt.sTransitionScreen, &sWhy))
+      printf("drive: transition half-way: saved the screen as %s\n", g_Run.opt.sTransitionScreen.c_str());
+    else
+      CDriveLoadingState::Failed("transition", sWhy);
+  }
+  void Step(DWORD) override {}
+  void BlockShown() override {}
+  long m_nPixels = 0;
+  bool m_bDone = false;
+};
+
+CHalfWayObserver g_HalfWay;
+
 int Usage() {
   fprintf(stderr,
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
-          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n");
+          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
+          "                        [--loading-screen PATH] [--transition-screen PATH]\n");
   return 2;
 }
 
@@ -436,6 +484,10 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       pOpt->sArgs = argv[++i];
     } else if (a == "--dir" && bHasValue) {
       pOpt->sDir = argv[++i];
+    } else if (a == "--loading-screen" && bHasValue) {
+      pOpt->sLoadingScreen = argv[++i];
+    } else if (a == "--transition-screen" && bHasValue) {
+      pOpt->sTransitionScreen = argv[++i];
     } else if (a == "--log") {
       pOpt->bLog = true;
     } else if (a == "--real-clock") {
@@ -498,6 +550,8 @@ int main(int argc, char** argv) {
 
   TrRegisterGameResources();
   RegisterStandIns();
+  if (!opt.sLoadingScreen.empty()) SetStateCreator(STATE_LOADING, NewDriveLoadingState);
+  if (!opt.sTransitionScreen.empty()) SetTransitionObserver(&g_HalfWay);
   QorSetIdleHook(OnIdlePass);
   std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
   cmdLine.push_back('\0');
@@ -505,6 +559,7 @@ int main(int argc, char** argv) {
   int nResult = WinMain(GetModuleHandleA(nullptr), nullptr, cmdLine.data(), SW_SHOWNORMAL);
   DWORD dwElapsed = timeGetTime() - dwStart;
   QorSetIdleHook(nullptr);
+  SetTransitionObserver(nullptr);
 
   printf("drive: WinMain returned %d\n", nResult);
   if (!g_Run.bWindowSeen) printf("drive: no window was made\n");
