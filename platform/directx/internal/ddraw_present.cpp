@@ -20,11 +20,30 @@ struct Presenter {
   int nTexWidth = 0, nTexHeight = 0;
   HWND hLogical = nullptr;
   SDL_Window* pForced = nullptr;
+  Uint64 nLastShown = 0;  // SDL ticks of the last picture put on the window
+  bool bPending = false;  // the texture holds writes the window does not show yet
 };
 
 Presenter& P() {
   static Presenter s_Presenter;
   return s_Presenter;
+}
+
+// Partial writes closer than this to the last picture shown wait for the next one.
+const Uint64 kPartialGapMs = 4;
+
+void ShowTexture() {
+  Presenter& p = P();
+  // Only a letterboxed picture leaves bars to clear.
+  int nOutW = 0, nOutH = 0;
+  if (SDL_GetRendererOutputSize(p.pRenderer, &nOutW, &nOutH) != 0 || nOutW != p.nTexWidth || nOutH != p.nTexHeight) {
+    SDL_SetRenderDrawColor(p.pRenderer, 0, 0, 0, 255);
+    SDL_RenderClear(p.pRenderer);
+  }
+  SDL_RenderCopy(p.pRenderer, p.pTexture, nullptr, nullptr);
+  SDL_RenderPresent(p.pRenderer);
+  p.nLastShown = SDL_GetTicks64();
+  p.bPending = false;
 }
 
 void DropTexture() {
@@ -50,6 +69,7 @@ void ForgetWindow(bool bWindowAlive) {
   p.pWindow = nullptr;
   p.nWindowId = 0;
   p.hLogical = nullptr;
+  p.bPending = false;
 }
 
 SDL_Window* WindowFor(HWND hWnd) {
@@ -64,6 +84,7 @@ bool UseWindow(SDL_Window* pWindow) {
   if (!s_bHooked) {
     // The window system tells us before it destroys a window, so the renderer goes first.
     TrSetSdlWindowDestroyHook(TrPresentWindowDestroying);
+    TrSetQueueCheckHook(TrPresentFlush);
     s_bHooked = true;
   }
   if (p.pWindow && SDL_GetWindowFromID(p.nWindowId) != p.pWindow) ForgetWindow(false);
@@ -136,14 +157,16 @@ void TrPresent(TrSurface* pPrimary, const RECT* pRect) {
       SDL_UnlockTexture(p.pTexture);
     }
   }
-  // Only a letterboxed picture leaves bars to clear.
-  int nOutW = 0, nOutH = 0;
-  if (SDL_GetRendererOutputSize(p.pRenderer, &nOutW, &nOutH) != 0 || nOutW != w || nOutH != h) {
-    SDL_SetRenderDrawColor(p.pRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(p.pRenderer);
+  if (pRect && SDL_GetTicks64() - p.nLastShown < kPartialGapMs) {
+    p.bPending = true;
+    return;
   }
-  SDL_RenderCopy(p.pRenderer, p.pTexture, nullptr, nullptr);
-  SDL_RenderPresent(p.pRenderer);
+  ShowTexture();
+}
+
+void TrPresentFlush() {
+  Presenter& p = P();
+  if (p.bPending && p.pRenderer && p.pTexture) ShowTexture();
 }
 
 void TrPresentSetFullScreen(HWND hWnd, bool bOn) {
