@@ -1,5 +1,8 @@
 #include "shell/LogoState.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/QorEngine.h"
 #include "image/ImageSet.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
@@ -46,6 +49,15 @@ void FlipPrimary() {
 }
 
 }  // namespace
+
+void ReportFirstFrame(int nStateId) {
+  static const bool s_bReport = getenv("TR_REPORT_FIRST_FRAMES") != nullptr;
+  static bool s_abReported[STATE_LAST_ID + 1] = {};
+  if (!s_bReport || nStateId < STATE_FIRST_ID || nStateId > STATE_LAST_ID || s_abReported[nStateId]) return;
+  s_abReported[nStateId] = true;
+  printf("first frame %s\n", GetStateName(nStateId));
+  fflush(stdout);
+}
 
 void HideCursorInFullScreen() {
   if (IsWindowedEngine()) return;
@@ -164,6 +176,7 @@ void CLogoState::Term() {
 bool CLogoState::Update() {
   StepTimeline(g_GameMgr.m_dwFrameDelta);
   PresentFrame();
+  ReportFirstFrame(STATE_LOGO);
   return true;
 }
 

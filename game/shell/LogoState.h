@@ -65,5 +65,9 @@ void RegisterShellLogics();
 void HideCursorInFullScreen();
 void ShowCursorAgain();
 
+// With TR_REPORT_FIRST_FRAMES set, prints "first frame <STATE>" on standard output once the
+// state has presented its first frame (the start-up benchmark times the whole process by it).
+void ReportFirstFrame(int nStateId);
+
 CState* NewLogoState();
 CState* NewLogo2State();

@@ -137,6 +137,7 @@ bool CTitleState::Update() {
   g_TitleButtons.Update();
   g_TitleButtons.Draw(false);
   PresentFrame();
+  ReportFirstFrame(STATE_TITLE);
   return true;
 }
 
