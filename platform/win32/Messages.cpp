@@ -121,11 +121,11 @@ void UpdateSyncState(const MSG& m) {
 
 void (*g_queueCheckHook)(void) = nullptr;
 
+
 // Takes one message: sent messages are delivered first, then posted messages, the quit flag,
 // input, and paint requests.
 bool TakeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
-  // The display draws only from the thread that owns the video.
-  if (g_queueCheckHook && OnVideoThread()) g_queueCheckHook();
+  TrRunQueueCheckHook();
   for (;;) {
     std::shared_ptr<SentMsg> sent;
     {
@@ -661,6 +661,10 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TrSetQueueCheckHook(void (*hook)(void)) { g_queueCheckHook = hook; }
+
+void TrRunQueueCheckHook(void) {
+  if (g_queueCheckHook && OnVideoThread()) g_queueCheckHook();
+}
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
   if (!lpMsg) return FALSE;

@@ -16,9 +16,11 @@ HWND TrHwndFromSdlWindowId(unsigned int windowId);
 // whatever draws into it (a renderer) can let go of it first. One hook; null removes it.
 void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window));
 
-// Called whenever a thread looks at its message queue, so whatever holds back a picture (the
-// display coalescing partial presents) can show it. One hook; null removes it.
+// Called whenever a thread looks at its message queue or goes to sleep, so whatever holds back a
+// picture (the display coalescing partial presents) can show it; only on the thread that owns
+// the video. One hook; null removes it.
 void TrSetQueueCheckHook(void (*hook)(void));
+void TrRunQueueCheckHook(void);
 
 // Makes sure SDL's video subsystem is initialised (once); FALSE with SDL's error logged otherwise.
 BOOL TrEnsureSdlVideo(void);
