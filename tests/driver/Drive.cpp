@@ -24,6 +24,7 @@
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
+#include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/LoadingState.h"
 #include "shell/StateFactory.h"
@@ -228,6 +229,16 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "close") return ev.args.empty() ? true : bad("takes no arguments");
+  if (k == "command") {
+    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) ||
+        (ev.args.size() == 2 && !ParseInt(ev.args[1], &n)))
+      return bad("expected ID [LPARAM]");
+    return true;
+  }
+  if (k == "push") {
+    if (ev.args.size() != 1 || !ParseInt(ev.args[0], &n)) return bad("expected a state id");
+    return true;
+  }
   return bad("unknown event");
 }
 
@@ -252,6 +263,18 @@ void Deliver(const Event& ev, HWND hWnd) {
     int n = 0;
     ParseInt(ev.args[0], &n);
     TrInjectInput(hWnd, WM_ACTIVATEAPP, (WPARAM)n, 0);
+  }
+  if (k == "command") {
+    int nId = 0, nParam = 0;
+    ParseInt(ev.args[0], &nId);
+    if (ev.args.size() == 2) ParseInt(ev.args[1], &nParam);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)nId, (LPARAM)nParam);
+  }
+  // A dialog opened over the current screen, as the screen that owns it would.
+  if (k == "push") {
+    int nState = 0;
+    ParseInt(ev.args[0], &nState);
+    if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
