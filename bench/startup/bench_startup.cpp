@@ -67,9 +67,18 @@ double TimeToFrame(const char* pszProgram, const char* pszState, const char* psz
     }
   }
   close(fds[0]);
+  // Ended at once; a program that does not go within two seconds is killed.
   kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  const double dAsked = Now();
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Now() - dAsked > 2.0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(1000);
+  }
   return dSeconds;
 }
 
