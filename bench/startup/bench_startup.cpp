@@ -4,6 +4,7 @@
 // window and present one frame. Both run on SDL's dummy video and audio drivers unless
 // SDL_VIDEODRIVER is set.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,6 +59,8 @@ double TimeToFrame(const char* pszProgram, const char* pszState, const char* psz
   double dSeconds = -1;
   char buf[256];
   while (Now() - dStart < kGiveUpSeconds) {
+    pollfd pfd = {fds[0], POLLIN, 0};
+    if (poll(&pfd, 1, 100) <= 0) continue;
     const ssize_t n = read(fds[0], buf, sizeof(buf));
     if (n <= 0) break;
     sOut.append(buf, (size_t)n);
