@@ -23,9 +23,6 @@
 
 namespace {
 
-// Sound group of the music.
-const DWORD kMusicGroup = 2;
-
 int ClampVolume(int n) { return n < 0 ? 0 : n > 100 ? 100 : n; }
 
 struct CheckBox {
@@ -273,7 +270,7 @@ bool COptionsState::OnCommand(int nNotify, int nId, LPARAM lParam) {
     case ID_MUSICVOLUME_GRAB:
     case ID_MUSICVOLUME_CHANGE:
       if (m_pMusicSlider != nullptr) m_nMusicVolume = ClampVolume(m_pMusicSlider->GetValue());
-      if (g_QorEngine.m_pSoundSetMgr != nullptr) g_QorEngine.m_pSoundSetMgr->SetVolumeOf(kMusicGroup, m_nMusicVolume);
+      if (g_QorEngine.m_pSoundSetMgr != nullptr) g_QorEngine.m_pSoundSetMgr->SetVolumeOf(MUSIC_GROUP, m_nMusicVolume);
       if (nId == ID_MUSICVOLUME_CHANGE) PlaySampleSound("GAME_TICK", m_nMusicVolume);
       return true;
     case ID_MUSICVOLUME_RELEASE:
@@ -285,7 +282,7 @@ bool COptionsState::OnCommand(int nNotify, int nId, LPARAM lParam) {
     case ID_CANCEL:
       g_nMasterVolume = m_nSavedEffectsVolume;
       if (g_QorEngine.m_pSoundSetMgr != nullptr)
-        g_QorEngine.m_pSoundSetMgr->SetVolumeOf(kMusicGroup, m_nSavedMusicVolume);
+        g_QorEngine.m_pSoundSetMgr->SetVolumeOf(MUSIC_GROUP, m_nSavedMusicVolume);
       Close(ID_CANCEL);
       return true;
     case ID_CLEARHIGHSCORES:
