@@ -4,6 +4,11 @@ if(TR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build instruments every library of ours for coverage; only the harnesses link the
+# fuzzer's own main (tests/fuzz).
+if(TR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # Applies our warning level to a target. Third-party headers come in as SYSTEM includes.
 function(tr_setup_target target)

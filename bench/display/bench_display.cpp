@@ -11,7 +11,6 @@
 
 #include "directx/ddraw.h"
 #include "directx/ddraw_ext.h"
-#include "directx/internal/ddraw_present.h"
 #include "libs/DDrawMgr/DirImageSurf.h"
 #include "libs/DDrawMgr/DirectDrawMgr.h"
 
@@ -192,8 +191,7 @@ void Memcpy(benchmark::State& state, DWORD dwBpp) {
 // ---- Present: a full-screen flip chain shown in a (dummy-driver) window ----
 
 void Present(benchmark::State& state, DWORD dwBpp) {
-  SDL_Window* pWindow = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  TrPresentUseWindow(pWindow);
+  TrDdrawOpenTestWindow(kW, kH);
   {
     CDirectDrawMgr mgr;
     TrDdrawReset();
@@ -204,9 +202,7 @@ void Present(benchmark::State& state, DWORD dwBpp) {
     for (auto _ : state) pPrimary->Flip(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations()));
   }
-  TrPresentWindowDestroying(pWindow);
-  TrPresentUseWindow(nullptr);
-  SDL_DestroyWindow(pWindow);
+  TrDdrawCloseTestWindow();
 }
 
 // One step of a screen transition: the ring of one-pixel lines a growing box adds (the rings of

@@ -7,14 +7,12 @@
 #include "image/ImageSet.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "scene/AniObject.h"
-#include "scene/LogicMap.h"
 #include "scene/SceneMgr.h"
 #include "scene/SimpleObject.h"
 #include "shell/CommandIds.h"
 #include "shell/GameMgr.h"
 #include "shell/GameSounds.h"
 #include "shell/GameStateMgr.h"
-#include "shell/ScreenWipe.h"
 #include "shell/StateNames.h"
 #include "shell/Transitions.h"
 #include "shell/WinMain.h"
@@ -144,15 +142,6 @@ int LogoUrlLogic(CSceneObject* pObject) {
   }
   pLogic->m_dwDelay = 50;
   return 1;
-}
-
-void RegisterShellLogics() {
-  CLogicMap* pMap = g_QorEngine.m_pLogicMap;
-  if (pMap == nullptr) return;
-  pMap->AddLogic(LogoBallLogic, "LogoBallLogic", 0);
-  pMap->AddLogic(LogoStarLogic, "LogoStarLogic", 0);
-  pMap->AddLogic(LogoUrlLogic, "LogoUrlLogic", 0);
-  pMap->AddLogic(WiperLogic, "WiperLogic", 0);
 }
 
 CLogoState::CLogoState() : m_nStep(1), m_nNextState(STATE_TITLE), m_dwCountdown(0) {}

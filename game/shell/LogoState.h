@@ -58,8 +58,6 @@ public:
 int LogoBallLogic(CSceneObject* pObject);
 int LogoStarLogic(CSceneObject* pObject);
 int LogoUrlLogic(CSceneObject* pObject);
-// Registers the shell's own logics (logo sprites and the wiper) with the engine.
-void RegisterShellLogics();
 
 // Hides the cursor in full screen: the display counter goes below zero, or stops moving.
 void HideCursorInFullScreen();

@@ -46,8 +46,13 @@ bool CGameMgr::ToggleScreenMode() {
   g_QorEngine.m_dwBusy = 1;
   int nSwitched = bWindowed ? g_QorEngine.GoFullScreen() : g_QorEngine.GoWindowed();
   if (!nSwitched) {
-    g_QorEngine.m_dwBusy = 0;
-    return false;
+    // The failed switch has already dropped the display and every picture: go back to the mode
+    // we came from and rebuild them there, or the game would draw from freed surfaces.
+    int nBack = bWindowed ? g_QorEngine.GoWindowed() : g_QorEngine.GoFullScreen();
+    if (!nBack) {
+      g_QorEngine.m_dwBusy = 0;
+      return false;
+    }
   }
   // The new display may have another pixel format.
   g_QorEngine.m_pImageSetMgr->SetTransparentColor(255, 0, 255);
@@ -70,7 +75,7 @@ bool CGameMgr::ToggleScreenMode() {
   g_QorEngine.m_dwBusy = 0;
   if (CGameState* pState = AsGameState(g_StateMgr.m_pCurrent)) pState->Redraw(false);
   ArrowCursor();
-  return true;
+  return nSwitched != 0;
 }
 
 int CGameMgr::RestoreSurfaces() {

@@ -109,21 +109,34 @@ INT_PTR RunStartupOptionsDialog() {
   return DialogBoxParamA(g_hInstance, "STARTUP_OPTIONS", nullptr, StartupOptionsDlgProc, 0);
 }
 
+static EWinMainEnd s_eWinMainEnd = WINMAIN_NOT_RUN;
+
+EWinMainEnd GetWinMainEnd() { return s_eWinMainEnd; }
+
+int GetProcessExitStatus() { return s_eWinMainEnd == WINMAIN_START_FAILED ? 1 : 0; }
+
 int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd) {
   g_hInstance = hInstance;
+  s_eWinMainEnd = WINMAIN_NOT_RUN;
   Sleep(100);
 
-  if (IsStartupDialogWanted(lpCmdLine) && RunStartupOptionsDialog() == STARTUP_CANCEL) return 0;
+  if (IsStartupDialogWanted(lpCmdLine) && RunStartupOptionsDialog() == STARTUP_CANCEL) {
+    s_eWinMainEnd = WINMAIN_CANCELLED;
+    return 0;
+  }
 
   int nWidth = kClientWidth + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
   int nHeight = kClientHeight + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) +
                 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
   if (!g_App.Create(g_hInstance, "Tinselrail", "TINSELRAIL", lpCmdLine != nullptr ? lpCmdLine : "", kWindowFlags,
-                    nWidth, nHeight))
+                    nWidth, nHeight)) {
+    s_eWinMainEnd = WINMAIN_START_FAILED;
     return 0;
+  }
 
   g_hMainWnd = g_App.m_pWnd->m_hWnd;
   int nResult = g_App.Run();
+  s_eWinMainEnd = nResult == 1 ? WINMAIN_QUIT : WINMAIN_START_FAILED;
   g_App.Shutdown();
   return nResult;
 }

@@ -22,6 +22,14 @@ extern HWND g_hMainWnd;
 bool IsStartupDialogWanted(const char* pszCmdLine);
 
 INT_PTR RunStartupOptionsDialog();
+
+// How the last WinMain ended. WinMain answers 0 both for a cancelled dialog and for a failed
+// start-up; the process's exit status tells them apart.
+enum EWinMainEnd { WINMAIN_NOT_RUN, WINMAIN_CANCELLED, WINMAIN_START_FAILED, WINMAIN_QUIT };
+EWinMainEnd GetWinMainEnd();
+// The exit status for the process: 0 after a normal quit or a cancelled start-up dialog, 1 when
+// the start-up failed (its message box has been shown by then).
+int GetProcessExitStatus();
 void LoadStartupOptions();
 void SaveStartupOptions();
 INT_PTR CALLBACK StartupOptionsDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Resources.h"
+#include "shell/WinMain.h"
 #include "win32/windows.h"
 
 // The executable's entry: the arguments become one Windows-style command line for WinMain.
@@ -12,8 +13,7 @@ int main(int argc, char** argv) {
     sCmdLine += argv[i];
   }
   TrRegisterGameResources();
-  int nResult = WinMain(GetModuleHandleA(nullptr), nullptr, sCmdLine.data(), SW_SHOWNORMAL);
-  // NOTE: Windows programs return the loop's 1 after a normal quit and 0 when they never ran; the
-  // shell reads a non-zero status as failure, so the two are turned round here.
-  return nResult == 1 ? EXIT_SUCCESS : EXIT_FAILURE;
+  WinMain(GetModuleHandleA(nullptr), nullptr, sCmdLine.data(), SW_SHOWNORMAL);
+  // WinMain answers 0 for a cancel and for a failure alike; the shell wants 0 for the cancel.
+  return GetProcessExitStatus() == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -5,7 +5,4 @@ target_sources(platform PRIVATE
   ${CMAKE_CURRENT_SOURCE_DIR}/internal/ddraw_ext.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/internal/ddraw_present.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/internal/ddraw_surface.cpp)
-if(NOT TARGET PkgConfig::SDL2)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-endif()
 target_link_libraries(platform PRIVATE PkgConfig::SDL2)

@@ -25,7 +25,7 @@ void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip);
 // system memory, no pitch padding. Live surfaces stay as they are.
 void TrDdrawReset();
 
-// The desktop's depth (16 or 32) and, for 16 bits (desktop and display modes), 5-5-5 instead of 5-6-5.
+// The desktop's depth (8, 16 or 32; 8 is palettised) and, for 16 bits (desktop and display modes), 5-5-5 instead of 5-6-5.
 void TrDdrawSetDesktopFormat(DWORD dwBpp, BOOL b555);
 // When on, surfaces not asked for in system memory report DDSCAPS_VIDEOMEMORY, so that the
 // engine keeps system-memory copies of them.
@@ -46,3 +46,16 @@ BOOL TrGetPrimaryPixels(uint32_t* pDest, size_t nDestPixels, int* pnWidth, int* 
 unsigned TrDdrawPresentCount();
 // TRUE while full-screen presentation is on (a display mode is set).
 BOOL TrDdrawIsFullScreen();
+
+// What the window the primary is shown in displays, as XRGB8888 rows of its real size: read from
+// the screen where the system allows it (X11), else what was last presented into it. FALSE when
+// there is no such window or the buffer is too small; pnWidth and pnHeight get the size it needs.
+BOOL TrGetShownWindowPixels(uint32_t* pDest, size_t nDestPixels, int* pnWidth, int* pnHeight);
+
+// Benchmarks and tests without a window system: a hidden system window of that size that the
+// primary is shown in instead of its own window (FALSE when none can be made). Closing it puts
+// presentation back on the primary's window.
+BOOL TrDdrawOpenTestWindow(int width, int height);
+void TrDdrawCloseTestWindow();
+// Whether that window is in desktop full screen now.
+BOOL TrDdrawTestWindowIsFullScreen();

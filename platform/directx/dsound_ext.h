@@ -21,5 +21,13 @@ void DSoundExt_SetManualMixing(BOOL bManual, DWORD dwMixRate);
 // DSERR_INVALIDCALL for a device that mixes on its own.
 HRESULT DSoundExt_Pull(LPDIRECTSOUND pDS, SHORT* pOut, DWORD nFrames);
 
+// The system's sound output drivers, for tests that play through a real device: whether one of
+// that name exists ("disk", "dummy"); which one devices made from now on open (null: the system's
+// choice), with the file the "disk" driver writes; and the one the last device opened ("" when
+// it has none).
+BOOL DSoundExt_HasOutputDriver(const char* pszName);
+void DSoundExt_UseOutputDriver(const char* pszName, const char* pszDiskFile);
+const char* DSoundExt_CurrentOutputDriver();
+
 // The output rate of the device's mixer (frames per second), 0 for a null device.
 DWORD DSoundExt_GetMixRate(LPDIRECTSOUND pDS);

@@ -66,7 +66,32 @@ uint8_t* PixelAt(const TrDCPixels& p, int x, int y) {
   return (uint8_t*)p.bits + (ptrdiff_t)y * p.pitch + (ptrdiff_t)x * (p.bitsPerPixel / 8);
 }
 
+bool g_bPaletteDisplay = false;
+
+// Our own static colours: black, the deep festive reds, greens and blues, greys and white.
+const PALETTEENTRY kStaticColours[20] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {176, 208, 176, 0}, {160, 200, 240, 0},
+    {255, 248, 236, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0}};
+
+const PALETTEENTRY* SystemPalette() {
+  static PALETTEENTRY s_Palette[256];
+  static bool s_bMade = false;
+  if (!s_bMade) {
+    // The middle is a grey ramp, as a palette device shows before any program sets colours.
+    for (int i = 0; i < 256; ++i) s_Palette[i] = PALETTEENTRY{BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int i = 0; i < 10; ++i) {
+      s_Palette[i] = kStaticColours[i];
+      s_Palette[246 + i] = kStaticColours[10 + i];
+    }
+    s_bMade = true;
+  }
+  return s_Palette;
+}
+
 int DesktopBits() {
+  if (g_bPaletteDisplay) return 8;
   if (TrIsHeadless() || !TrEnsureSdlVideo()) return 32;
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
@@ -137,11 +162,20 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
   }
 }
 
-UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT, UINT, LPPALETTEENTRY) {
-  // Desktops here are never palette devices, and such devices have no system palette.
-  (void)hdc;
-  return 0;
+UINT WINAPI GetSystemPaletteEntries(HDC hdc, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries) {
+  // Only a palette device has a system palette.
+  auto dc = Dcs().Get((uintptr_t)hdc);
+  if (!dc || dc->kind == DcKind::Surface || !g_bPaletteDisplay) return 0;
+  if (!pPalEntries) return 256;
+  if (iStart >= 256) return 0;
+  const UINT n = cEntries > 256 - iStart ? 256 - iStart : cEntries;
+  std::memcpy(pPalEntries, SystemPalette() + iStart, n * sizeof(PALETTEENTRY));
+  return n;
 }
+
+void TrSetPaletteDisplay(BOOL bPalette) { g_bPaletteDisplay = bPalette != FALSE; }
+
+const PALETTEENTRY* TrSystemPalette() { return SystemPalette(); }
 
 HDC TrCreateSurfaceDC(const TrDCPixels* pixels) {
   if (!pixels || !pixels->bits || pixels->width <= 0 || pixels->height <= 0 ||

@@ -119,13 +119,9 @@ void UpdateSyncState(const MSG& m) {
   if (vk == VK_MENU) set(extended ? VK_RMENU : VK_LMENU);
 }
 
-void (*g_queueCheckHook)(void) = nullptr;
-
-
 // Takes one message: sent messages are delivered first, then posted messages, the quit flag,
 // input, and paint requests.
 bool TakeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
-  TrRunQueueCheckHook();
   for (;;) {
     std::shared_ptr<SentMsg> sent;
     {
@@ -658,12 +654,6 @@ LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   }
   WNDPROC proc = w->proc;
   return proc ? proc(hWnd, Msg, wParam, lParam) : DefWindowProcA(hWnd, Msg, wParam, lParam);
-}
-
-void TrSetQueueCheckHook(void (*hook)(void)) { g_queueCheckHook = hook; }
-
-void TrRunQueueCheckHook(void) {
-  if (g_queueCheckHook && OnVideoThread()) g_queueCheckHook();
 }
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {

@@ -71,10 +71,12 @@ struct IniFile {
     return trwin::WriteFileAtomically(path, data);
   }
 
-  // Index of the first section header with that name, or -1.
+  // Index of the first section header with that name, or -1. Names are trimmed here as they are
+  // when stored, so a name read back is the name written, blanks or not.
   int FindSection(const std::string& name) const {
+    const std::string wanted = Trim(name);
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].isSection && trwin::EqualsNoCase(lines[i].name, name)) return (int)i;
+      if (lines[i].isSection && trwin::EqualsNoCase(lines[i].name, wanted)) return (int)i;
     return -1;
   }
 
@@ -87,9 +89,10 @@ struct IniFile {
 
   int FindKey(int header, const std::string& key) const {
     if (header < 0) return -1;
+    const std::string wanted = Trim(key);
     size_t end = SectionEnd(header);
     for (size_t i = (size_t)header + 1; i < end; ++i)
-      if (lines[i].hasKey && trwin::EqualsNoCase(lines[i].name, key)) return (int)i;
+      if (lines[i].hasKey && trwin::EqualsNoCase(lines[i].name, wanted)) return (int)i;
     return -1;
   }
 

@@ -1,7 +1,6 @@
 // Millisecond clocks, sleeping, the performance counter and the system time, with the fake clock
 // that tests install.
 #include "win32/internal/Common.h"
-#include "win32/internal/sdl_window.h"
 #include "win32/win32_ext.h"
 
 #include <ctime>
@@ -114,8 +113,6 @@ MMRESULT WINAPI timeBeginPeriod(UINT uPeriod) { return uPeriod == 0 ? TIMERR_NOC
 MMRESULT WINAPI timeEndPeriod(UINT uPeriod) { return uPeriod == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-  // A picture held back must be on screen while the program waits.
-  if (dwMilliseconds > 0) TrRunQueueCheckHook();
   {
     std::lock_guard<std::mutex> lock(g_fakeMutex);
     if (g_fakeOn) {

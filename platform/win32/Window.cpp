@@ -5,6 +5,8 @@
 #include "win32/internal/sdl_window.h"
 #include "win32/win32_ext.h"
 
+#include "win32/internal/Letterbox.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -39,12 +41,14 @@ int g_cursorCount = 0;
 HCURSOR g_cursor = nullptr;
 
 void (*g_destroyHook)(SDL_Window*) = nullptr;
+void (*g_destroyObserver)(const void*) = nullptr;
 
 void DestroySdlWindow(Window& w) {
   if (!w.sdl) return;
   SDL_Window* sdl = w.sdl;
   w.sdl = nullptr;
   if (g_destroyHook) g_destroyHook(sdl);
+  if (g_destroyObserver) g_destroyObserver(sdl);
   SDL_DestroyWindow(sdl);
 }
 
@@ -231,18 +235,15 @@ void DeactivateApp() {
   if (focus && FindWnd(focus)) Send(focus, WM_KILLFOCUS, 0, 0);
 }
 
+// The same letterbox the display presents into, from the window's real size.
 void WindowToClient(const Window& w, int x, int y, int* cx, int* cy) {
   *cx = x;
   *cy = y;
   if (w.logicalW <= 0 || w.logicalH <= 0 || !w.sdl) return;
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  TrWindowDrawableSize(w.sdl, &ww, &wh);
   if (ww <= 0 || wh <= 0) return;
-  double scale = std::min((double)ww / w.logicalW, (double)wh / w.logicalH);
-  double ox = (ww - w.logicalW * scale) / 2, oy = (wh - w.logicalH * scale) / 2;
-  int lx = (int)((x - ox) / scale), ly = (int)((y - oy) / scale);
-  *cx = std::clamp(lx, 0, w.logicalW - 1);
-  *cy = std::clamp(ly, 0, w.logicalH - 1);
+  TrLetterboxToPicture(TrFitLetterbox(ww, wh, w.logicalW, w.logicalH), w.logicalW, w.logicalH, x, y, cx, cy);
 }
 
 void ClientToWindow(const Window& w, int cx, int cy, int* x, int* y) {
@@ -250,12 +251,9 @@ void ClientToWindow(const Window& w, int cx, int cy, int* x, int* y) {
   *y = cy;
   if (w.logicalW <= 0 || w.logicalH <= 0 || !w.sdl) return;
   int ww = 0, wh = 0;
-  SDL_GetWindowSize(w.sdl, &ww, &wh);
+  TrWindowDrawableSize(w.sdl, &ww, &wh);
   if (ww <= 0 || wh <= 0) return;
-  double scale = std::min((double)ww / w.logicalW, (double)wh / w.logicalH);
-  double ox = (ww - w.logicalW * scale) / 2, oy = (wh - w.logicalH * scale) / 2;
-  *x = (int)(ox + cx * scale);
-  *y = (int)(oy + cy * scale);
+  TrLetterboxFromPicture(TrFitLetterbox(ww, wh, w.logicalW, w.logicalH), w.logicalW, w.logicalH, cx, cy, x, y);
 }
 
 void NoteMouse(HWND hwnd, int x, int y) {
@@ -353,6 +351,48 @@ void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window)) { g_dest
 struct SDL_Window* TrSdlWindowFromHwnd(HWND hwnd) {
   auto w = FindWnd(hwnd);
   return w ? w->sdl : nullptr;
+}
+
+const void* TrNativeWindowToken(HWND hwnd) { return TrSdlWindowFromHwnd(hwnd); }
+
+void TrSetNativeWindowDestroyObserver(void (*observer)(const void* token)) { g_destroyObserver = observer; }
+
+BOOL TrInjectNativeKey(HWND hwnd, const char* physicalKey, const char* layoutKey, BOOL down) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || !physicalKey || !layoutKey) return FALSE;
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(sdl);
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = SDL_GetScancodeFromName(physicalKey);
+  e.key.keysym.sym = SDL_GetKeyFromName(layoutKey);
+  if (e.key.keysym.scancode == SDL_SCANCODE_UNKNOWN || e.key.keysym.sym == SDLK_UNKNOWN) return FALSE;
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
+}
+
+BOOL TrInjectNativeText(HWND hwnd, const char* utf8) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || !utf8 || std::strlen(utf8) >= sizeof(SDL_TextInputEvent::text)) return FALSE;
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(sdl);
+  std::memcpy(e.text.text, utf8, std::strlen(utf8) + 1);
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
+}
+
+BOOL TrInjectNativeMouseButton(HWND hwnd, int button, BOOL down, int x, int y) {
+  SDL_Window* sdl = TrSdlWindowFromHwnd(hwnd);
+  if (!sdl || button < 1 || button > 3) return FALSE;
+  static const Uint8 kButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT};
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(sdl);
+  e.button.button = kButtons[button - 1];
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  return SDL_PushEvent(&e) == 1 ? TRUE : FALSE;
 }
 
 HWND TrHwndFromSdlWindowId(unsigned int windowId) {

@@ -106,6 +106,36 @@ void TrInjectInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Moves pending SDL events into the message queue now (PeekMessageA also does this).
 void TrPumpSdlEvents(void);
 
+// ---- The system window behind a window (tests) ----
+// An opaque token for the system window behind a top-level window, only to be compared: null for
+// a bad handle, a child, or while headless with no window made yet.
+const void* TrNativeWindowToken(HWND hwnd);
+// Called with that token just before a window's system window is destroyed, after the display
+// has let go of it. One observer; null removes it.
+void TrSetNativeWindowDestroyObserver(void (*observer)(const void* token));
+// Events as the system's event layer reports them, for tests of their translation. Keys go by
+// the names of the physical key and of the key the layout makes of it ("Q" and "A" on a French
+// layout, "Keypad Enter", "F1"); text is UTF-8; mouse buttons are 1 left, 2 middle, 3 right, at
+// window pixels. FALSE for a window without a system window or a name the system does not know.
+BOOL TrInjectNativeKey(HWND hwnd, const char* physicalKey, const char* layoutKey, BOOL down);
+BOOL TrInjectNativeText(HWND hwnd, const char* utf8);
+BOOL TrInjectNativeMouseButton(HWND hwnd, int button, BOOL down, int x, int y);
+
+// The display draws a fixed-size picture (800x600) scaled and letterboxed into the window. Mouse
+// positions are reported in that picture's coordinates once this is set; 0,0 turns it off.
+void TrSetClientLogicalSize(HWND hwnd, int width, int height);
+// Whether the window is in desktop full screen.
+BOOL TrIsWindowFullscreen(HWND hwnd);
+
 // Destroys every window, forgets classes, menus, accelerator tables and queued messages, and
 // clears key state, focus and the quit flag: a clean window system for the next test.
 void TrResetWindowSystem(void);
+
+// ---- Palette display ----
+
+// Set by the display stand-in: while the display is 8 bits deep, device contexts of the display
+// report a 256-entry palette with 20 reserved colours, and GetSystemPaletteEntries answers from
+// the fixed system palette below.
+void TrSetPaletteDisplay(BOOL bPalette);
+// The fixed system palette: its first ten and last ten entries are the static colours.
+const PALETTEENTRY* TrSystemPalette();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "app/QorEngine.h"
 #include "image/ImageSetMgr.h"
+#include "image/PidSprite.h"
 #include "libs/DDrawMgr/DirImageSurf.h"
 #include "libs/DDrawMgr/DirectDrawMgr.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-const DWORD kPidSpriteForm = 0x20;
 
 // Parts of an item name that put its surface in system memory.
 bool WantsSystemMemory(LPCSTR pszName) {
@@ -57,6 +58,7 @@ void CImageFrame::Free() {
   CDirectDrawMgr* pMgr = DDMgr();
   if (m_pSurface && pMgr) pMgr->DeleteSurface(m_pSurface);
   m_pSurface = nullptr;
+  delete m_pSprite;
   m_pSprite = nullptr;
   m_nWidth = 0;
   m_nHeight = 0;
@@ -64,6 +66,8 @@ void CImageFrame::Free() {
 
 void CImageFrame::Reset() {
   m_pSurface = nullptr;
+  // NOTE: the sprite is the frame's own, not the DirectDraw manager's; forgetting it would leak it.
+  delete m_pSprite;
   m_pSprite = nullptr;
   m_nWidth = 0;
   m_nHeight = 0;
@@ -124,9 +128,22 @@ bool CImageFrame::CreateFromImageData(const BYTE* pData, int nType, DWORD dwSize
   CDirectDrawMgr* pMgr = DDMgr();
   if (!pMgr) return false;
   Free();
-  if (nType == IMAGE_TYPE_PID && dwSize >= 8 && (pData[4] & kPidSpriteForm)) {
-    // TODO: the run-length sprite form lands with the PID sprites; until then such records fail.
-    return false;
+  if (nType == IMAGE_TYPE_PID && dwSize >= PID_HEADER_SIZE && (ReadI32(pData + 4) & PID_FLAG_SPRITE)) {
+    CPidSprite* pSprite = new (std::nothrow) CPidSprite();
+    if (!pSprite || !pSprite->Load(pData, dwSize, pMgr->GetDisplayDepth())) {
+      delete pSprite;
+      return false;
+    }
+    if (ReadI32(pData + 4) & PID_FLAG_KEEP8_MODE2) pSprite->SetBlitMode(PID_MODE_TABLE_DS, nullptr);
+    m_pSprite = pSprite;
+    m_nWidth = pSprite->m_nWidth;
+    m_nHeight = pSprite->m_nHeight;
+    m_nHotX = m_nWidth / 2;
+    m_nHotY = m_nHeight / 2;
+    m_dwBltFastFlags = DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY;
+    m_nOffsetX = ReadI32(pData + 16);
+    m_nOffsetY = ReadI32(pData + 20);
+    return true;
   }
   const bool bNoKey = !bKeyed || nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_JP2;
   if (nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_JP2) bSysMem = true;
@@ -192,7 +209,7 @@ int CImageFrame::Draw(CSimpleObject* pObject, CDisplayBuffer* pTarget) {
   QORDRAWN& drawn = pObject->m_Drawn;
   drawn.nState = -1;
   CDirSurf* pDest = pTarget ? pTarget->GetSurface() : nullptr;
-  if (!pDest || !pDest->IsValid() || !m_pSurface) return -1;
+  if (!pDest || !pDest->IsValid() || (!m_pSurface && !m_pSprite)) return -1;
 
   DWORD& dwDraw = pObject->m_dwDrawFlags;
   if (dwDraw & QOR_DRAW_HIDDEN) return -1;
@@ -214,15 +231,20 @@ int CImageFrame::Draw(CSimpleObject* pObject, CDisplayBuffer* pTarget) {
   // 64 bits: an unset position (0x80000000) must not overflow on its way to the clip test.
   const long long llOffX = (long long)pObject->m_nDrawOffsetX + m_nOffsetX;
   const long long llOffY = (long long)pObject->m_nDrawOffsetY + m_nOffsetY;
-  const long long llX = (long long)pObject->m_nX - m_nHotX + (bMirrorLR ? -llOffX : llOffX);
-  const long long llY = (long long)pObject->m_nY - m_nHotY + (bMirrorUD ? -llOffY : llOffY);
+  long long llPosX = pObject->m_nX, llPosY = pObject->m_nY;
+  if ((pObject->m_dwFlags & QOR_OBJ_WORLD) && pObject->m_pWorld) {
+    const POINT pt = pObject->m_pWorld->WorldToScreen(pObject->m_nX, pObject->m_nY);
+    llPosX = pt.x;
+    llPosY = pt.y;
+  }
+  const long long llX = llPosX - m_nHotX + (bMirrorLR ? -llOffX : llOffX);
+  const long long llY = llPosY - m_nHotY + (bMirrorUD ? -llOffY : llOffY);
   const long long llRight = llX + m_nWidth - 1, llBottom = llY + m_nHeight - 1;
 
   // Clip rectangle, inclusive; never beyond the target.
   long long cl = 0, ct = 0, cr = pDest->GetWidth() - 1, cb = pDest->GetHeight() - 1;
   if (pObject->m_dwFlags & QOR_OBJ_WORLD) {
-    // TODO: world coordinates become screen coordinates through the world's main plane once the
-    // world lands; until then they are screen coordinates clipped to its view.
+    // World coordinates went through the main plane above; what is drawn stays inside the view.
     CWorld* pWorld = pObject->m_pWorld;
     if (pWorld && pWorld->m_bViewSet) {
       cl = std::max<long long>(cl, pWorld->m_rcView.left);
@@ -252,7 +274,16 @@ int CImageFrame::Draw(CSimpleObject* pObject, CDisplayBuffer* pTarget) {
 
   const bool bNoCopy = (pObject->m_dwFlags & QOR_OBJ_NO_COPY) != 0;
   if (bNoCopy) pDest->DisableCopy(true);
-  if (dwMirror) {
+  if (m_pSprite) {
+    // NOTE: the object's extra PID value was a table address on the original 32-bit layout; an
+    // object word cannot hold one here, so the sprite keeps its own table parameter.
+    if (pObject->m_dwPidEffectFlag) {
+      m_pSprite->SetBlitMode(DWORD(pObject->m_nPidMode), nullptr);
+      m_pSprite->m_nLevel = pObject->m_nPidEffectArg;
+    }
+    const RECT rcSprite = {LONG(sl), LONG(st), LONG(sl + llWidth - 1), LONG(st + llHeight - 1)};
+    m_pSprite->Blit(&rcDest, pDest, &rcSprite, bMirrorLR, bMirrorUD);
+  } else if (dwMirror) {
     g_MirrorBltFx.dwSize = sizeof(DDBLTFX);
     g_MirrorBltFx.dwDDFX = dwMirror == (QOR_DRAW_MIRROR_LR | QOR_DRAW_MIRROR_UD)
                                ? (DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN)

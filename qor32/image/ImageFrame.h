@@ -58,7 +58,7 @@ public:
   int m_nOffsetY;
   DWORD m_dwBltFastFlags;
   CDirImageSurf* m_pSurface;  // owned; released through the DirectDraw manager
-  CPidSprite* m_pSprite;      // PID sprite form: not part of this build, always null
+  CPidSprite* m_pSprite;      // owned; the PID sprite form instead of a surface
   CString m_sSourceName;
   DWORD m_dwSourceType;  // type key of the source item, 0 without one
   bool m_bSourceKeyed;

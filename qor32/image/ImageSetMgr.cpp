@@ -8,7 +8,10 @@
 #include "app/QorEngine.h"
 #include "image/ImageFrame.h"
 #include "image/ImageSet.h"
+#include "libs/DDrawMgr/DirPalette.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "libs/DDrawMgr/Palette.h"
+#include "libs/DDrawMgr/PaletteMgr.h"
 #include "libs/DDrawMgr/PixelFormat.h"
 #include "rez/RezDir.h"
 #include "rez/RezMgr.h"
@@ -215,9 +218,20 @@ void CImageSetMgr::SetTransparentColor(int nRed, int nGreen, int nBlue) {
   } else if (dwDepth == 16) {
     // Blue keeps its place in the lowest bits, as on every 16-bit display met.
     g_dwTransparentColor = ((g >> g_nGreenLoss) << g_nGreenShift) | ((r >> g_nRedLoss) << g_nRedShift) | (b >> g_nBlueLoss);
+  } else if (dwDepth == 8) {
+    // The key is the first entry of the palette on show with exactly this colour; without a
+    // palette, or with no such entry, it stays as it was.
+    CPaletteMgr* pPalettes = m_pOwner->m_pPaletteMgr;
+    CPalette* pCurrent = pPalettes ? pPalettes->m_pCurrent : nullptr;
+    const PALETTEENTRY* pEntries =
+        pCurrent && pCurrent->GetDirPalette() ? pCurrent->GetDirPalette()->m_pEntries : nullptr;
+    for (int i = 0; pEntries && i < 256; ++i) {
+      if (pEntries[i].peRed == r && pEntries[i].peGreen == g && pEntries[i].peBlue == b) {
+        g_dwTransparentColor = DWORD(i);
+        break;
+      }
+    }
   }
-  // NOTE: an 8-bit display keys by an index of the current palette; palettes are not part of this
-  // build, so the key stays as it was there.
 }
 
 bool CImageSetMgr::RegisterImageDecoder(CImageDecoder* pDecoder) {

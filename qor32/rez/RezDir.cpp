@@ -61,6 +61,14 @@ BOOL ParseRecord(const BYTE* pBlock, DWORD dwBlockSize, DWORD* pdwOff, RezRecord
   return TRUE;
 }
 
+// Index keys fold as the manager's case-blind compare does, ASCII letters only.
+std::string FoldName(LPCSTR psz) {
+  std::string s(psz);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+  return s;
+}
+
 BOOL RangeFits(DWORD dwPos, DWORD dwSize, DWORD dwImageSize) { return (uint64_t)dwPos + dwSize <= dwImageSize; }
 
 void TraceBadBlock(LPCSTR pszDir, DWORD dwPos, DWORD dwSize, LPCSTR pszWhy) {
@@ -77,11 +85,28 @@ CRezTypeGroup::CRezTypeGroup(CRezDir* pDir, DWORD dwType, DWORD dwItemBuckets)
 
 CRezTypeGroup::~CRezTypeGroup() {
   CRezMgr* pMgr = m_pDir ? m_pDir->m_pMgr : nullptr;
+  m_ItemIndex.clear();
   while (CRezHashLink* pLink = m_Items.GetFirst()) {
     CRezItem* pItem = static_cast<CRezItem*>(pLink->m_pOwner);
     m_Items.Remove(pLink);
     if (pMgr) pMgr->FreeItem(pItem);
   }
+}
+
+void CRezTypeGroup::AddItem(CRezItem* pItem) {
+  m_Items.Insert(&pItem->m_Link, (DWORD)strlen(pItem->m_sName), pItem);
+  m_ItemIndex.emplace(FoldName(pItem->m_sName), pItem);
+}
+
+void CRezTypeGroup::RemoveItem(CRezItem* pItem) {
+  auto range = m_ItemIndex.equal_range(FoldName(pItem->m_sName));
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == pItem) {
+      m_ItemIndex.erase(it);
+      break;
+    }
+  }
+  m_Items.Remove(&pItem->m_Link);
 }
 
 CRezItem* CRezTypeGroup::GetFirstItem() const {
@@ -98,10 +123,9 @@ CRezItem* CRezTypeGroup::GetNextItem(const CRezItem* pItem) const {
 CRezItem* CRezTypeGroup::FindItem(LPCSTR pszName) const {
   if (!pszName) return nullptr;
   const CRezMgr* pMgr = m_pDir->m_pMgr;
-  for (CRezHashLink* p = m_Items.GetBucketHead((DWORD)strlen(pszName)); p; p = p->m_pNext) {
-    CRezItem* pItem = static_cast<CRezItem*>(p->m_pOwner);
-    if (pMgr->NamesEqual(pItem->m_sName, pszName)) return pItem;
-  }
+  auto range = m_ItemIndex.equal_range(FoldName(pszName));
+  for (auto it = range.first; it != range.second; ++it)
+    if (pMgr->NamesEqual(it->second->m_sName, pszName)) return it->second;
   return nullptr;
 }
 
@@ -118,6 +142,7 @@ CRezDir::CRezDir(CRezMgr* pMgr, CRezDir* pParent, LPCSTR pszName, DWORD dwBlockP
       m_TypeGroups(pMgr->m_dwGroupBuckets) {}
 
 CRezDir::~CRezDir() {
+  m_SubDirIndex.clear();
   while (CRezHashLink* pLink = m_SubDirs.GetFirst()) {
     m_SubDirs.Remove(pLink);
     delete static_cast<CRezDir*>(pLink->m_pOwner);
@@ -184,10 +209,9 @@ CRezItem* CRezDir::FindItemOfType(LPCSTR pszPath, DWORD dwType) {
 }
 
 CRezDir* CRezDir::LookupSubDir(LPCSTR pszName) const {
-  for (CRezHashLink* p = m_SubDirs.GetBucketHead((DWORD)strlen(pszName)); p; p = p->m_pNext) {
-    CRezDir* pDir = static_cast<CRezDir*>(p->m_pOwner);
-    if (m_pMgr->NamesEqual(pDir->m_sName, pszName)) return pDir;
-  }
+  auto range = m_SubDirIndex.equal_range(FoldName(pszName));
+  for (auto it = range.first; it != range.second; ++it)
+    if (m_pMgr->NamesEqual(it->second->m_sName, pszName)) return it->second;
   return nullptr;
 }
 
@@ -336,6 +360,7 @@ void CRezDir::ApplyBlock(CRezStream* pStream, const BYTE* pBlock, DWORD dwSize, 
       } else {
         pSub = new CRezDir(m_pMgr, this, rec.pszName, rec.dwPos, rec.dwSize, rec.dwTime);
         m_SubDirs.Insert(&pSub->m_Link, dwNameLen, pSub);
+        m_SubDirIndex.emplace(FoldName(rec.pszName), pSub);
       }
       continue;
     }
@@ -350,7 +375,7 @@ void CRezDir::ApplyBlock(CRezStream* pStream, const BYTE* pBlock, DWORD dwSize, 
       // Without override the first one stays, so within the main archive the first record wins.
       if (!bOverride) continue;
       m_dwDataSize = m_dwDataSize > pOld->m_dwSize ? m_dwDataSize - pOld->m_dwSize : 0;
-      pGroup->m_Items.Remove(&pOld->m_Link);
+      pGroup->RemoveItem(pOld);
       m_pMgr->FreeItem(pOld);
     }
     CRezItem* pItem = m_pMgr->AllocItem();
@@ -364,7 +389,7 @@ void CRezDir::ApplyBlock(CRezStream* pStream, const BYTE* pBlock, DWORD dwSize, 
     pItem->m_dwReadPos = 0;
     pItem->m_pStream = pStream;
     pItem->m_pData = nullptr;
-    pGroup->m_Items.Insert(&pItem->m_Link, dwNameLen, pItem);
+    pGroup->AddItem(pItem);
     m_dwDataSize += rec.dwSize;
     if (rec.dwPos < m_dwDataPos) m_dwDataPos = rec.dwPos;
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <unordered_map>
+
 #include "classlib/afx.h"
 #include "rez/RezHashTable.h"
 #include "rez/RezItem.h"
@@ -26,6 +29,10 @@ public:
   // Null for a null name; names compare without regard to case.
   CRezItem* FindItem(LPCSTR pszName) const;
 
+  // Every change to m_Items goes through these, so the name index stays in step.
+  void AddItem(CRezItem* pItem);
+  void RemoveItem(CRezItem* pItem);
+
   DWORD m_dwType;
   CRezHashTable m_Items;
   CRezDir* m_pDir;
@@ -34,6 +41,9 @@ public:
 private:
   CRezTypeGroup(const CRezTypeGroup&) = delete;
   CRezTypeGroup& operator=(const CRezTypeGroup&) = delete;
+
+  // The items by name folded to upper case, beside the length buckets that keep the walk order.
+  std::unordered_multimap<std::string, CRezItem*> m_ItemIndex;
 };
 
 // What one Open or Mount may still read. A well-formed archive reads each block once, so its blocks
@@ -98,6 +108,10 @@ public:
   CRezHashLink m_Link;
 
 private:
+  // The sub-directories by name folded to upper case: the tables above bucket by name length and
+  // keep the walk order, this finds a name without walking a bucket. A case-sensitive manager can
+  // hold names that fold alike, so a name maps to all of them.
+  std::unordered_multimap<std::string, CRezDir*> m_SubDirIndex;
   CRezDir(const CRezDir&) = delete;
   CRezDir& operator=(const CRezDir&) = delete;
 

@@ -7,6 +7,8 @@
 #include "scene/AniObject.h"
 #include "scene/LogicMap.h"
 #include "scene/ParentObject.h"
+#include "scene/Plane.h"
+#include "scene/World.h"
 
 DWORD g_dwSceneTime = 0;
 DWORD g_dwSceneFrameTime = 0;
@@ -237,7 +239,9 @@ void CSceneMgr::RemoveDeadObjects() {
 }
 
 void CSceneMgr::FreeAll() {
-  // TODO: the world's main plane lets go of its objects here once the world lands.
+  // The main plane's grid objects go first: they are registered but never listed.
+  CWorld* pWorld = m_pOwner ? m_pOwner->m_pWorld : nullptr;
+  if (pWorld && pWorld->GetMainPlane()) pWorld->GetMainPlane()->ClearObjects();
   // Taken from the head one at a time: a last call may still insert objects, and they go too.
   while (!m_Objects.IsEmpty()) {
     CSceneObject* pObject = static_cast<CSceneObject*>(m_Objects.GetHead());

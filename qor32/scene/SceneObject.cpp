@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/QorEngine.h"
+#include "scene/ListOps.h"
 #include "scene/LogicMap.h"
 #include "scene/ObjectSave.h"
 
@@ -42,6 +43,11 @@ CSceneObject::CSceneObject(CQorEngine* pOwner, DWORD dwId, DWORD dwFlags)
 }
 
 CSceneObject::~CSceneObject() {
+  // An object deleted while an object grid still holds it must not leave its record in the cell.
+  if (m_Grid.pCell) {
+    ListRemove(static_cast<QORLISTHEAD*>(m_Grid.pCell), reinterpret_cast<QORLISTNODE*>(&m_Grid));
+    m_Grid.pCell = nullptr;
+  }
   for (SLOT& slot : m_Slots) {
     delete slot.pLogic;
     slot.pLogic = nullptr;

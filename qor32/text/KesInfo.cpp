@@ -25,6 +25,14 @@ char* CopyText(const char* psz, size_t nLen) {
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t' || IsLineEnd(c); }
 
+// Names compare as _stricmp does: ASCII letters fold, every other byte stands.
+std::string FoldName(const char* psz, size_t nLen) {
+  std::string s(psz, nLen);
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return s;
+}
+
 bool TextEqual(const char* a, const char* b, bool bIgnoreCase) {
   return bIgnoreCase ? _stricmp(a, b) == 0 : strcmp(a, b) == 0;
 }
@@ -104,9 +112,8 @@ bool KesInfoParseInt(const char* pszValue, int32_t* pnValue) {
 
 CKesInfoPair* CKesInfoRecord::FindPair(const char* pszName) const {
   if (!pszName) return nullptr;
-  for (CKesInfoPair* p = m_pFirstPair; p; p = p->m_pNext)
-    if (_stricmp(p->m_pszName, pszName) == 0) return p;
-  return nullptr;
+  auto it = m_PairIndex.find(FoldName(pszName, strlen(pszName)));
+  return it == m_PairIndex.end() ? nullptr : it->second;
 }
 
 const char* CKesInfoRecord::GetValue(const char* pszName, const char* pszDefault) const {
@@ -156,6 +163,7 @@ void CKesInfo::Clear() {
     pType = pNext;
   }
   m_pFirstType = m_pLastType = nullptr;
+  m_TypeIndex.clear();
 }
 
 bool CKesInfo::Load(const char* pszFileName, CRezFileReader* pRez) {
@@ -215,19 +223,18 @@ void CKesInfo::Parse(const char* pData, size_t nSize) {
 }
 
 CKesInfoType* CKesInfo::GetOrAddType(const char* pszName, size_t nLen) {
+  std::string sKey = FoldName(pszName, nLen);
+  auto it = m_TypeIndex.find(sKey);
+  if (it != m_TypeIndex.end()) return it->second;
   char* pszCopy = CopyText(pszName, nLen);
   if (!pszCopy) return nullptr;
-  CKesInfoType* pType = FindType(pszCopy);
-  if (pType) {
-    free(pszCopy);
-    return pType;
-  }
-  pType = new (std::nothrow) CKesInfoType{};
+  CKesInfoType* pType = new (std::nothrow) CKesInfoType{};
   if (!pType) {
     free(pszCopy);
     return nullptr;
   }
   pType->m_pszName = pszCopy;
+  m_TypeIndex.emplace(std::move(sKey), pType);
   pType->m_pPrev = m_pLastType;
   if (m_pLastType)
     m_pLastType->m_pNext = pType;
@@ -260,12 +267,10 @@ void CKesInfo::AddLine(const char* pszLine, size_t nLen, CKesInfoRecord** ppCurr
   if (!pRecord) return;
   const char* pEq = static_cast<const char*>(memchr(pszLine, '=', nLen));
   if (!pEq || pEq == pszLine) return;
+  std::string sKey = FoldName(pszLine, size_t(pEq - pszLine));
+  if (pRecord->m_PairIndex.count(sKey)) return;  // the first occurrence wins
   char* pszName = CopyText(pszLine, size_t(pEq - pszLine));
   if (!pszName) return;
-  if (pRecord->FindPair(pszName)) {  // the first occurrence wins
-    free(pszName);
-    return;
-  }
   char* pszValue = CopyText(pEq + 1, nLen - size_t(pEq + 1 - pszLine));
   CKesInfoPair* pPair = pszValue ? new (std::nothrow) CKesInfoPair{} : nullptr;
   if (!pPair) {
@@ -281,13 +286,13 @@ void CKesInfo::AddLine(const char* pszLine, size_t nLen, CKesInfoRecord** ppCurr
   else
     pRecord->m_pFirstPair = pPair;
   pRecord->m_pLastPair = pPair;
+  pRecord->m_PairIndex.emplace(std::move(sKey), pPair);
 }
 
 CKesInfoType* CKesInfo::FindType(const char* pszName) const {
   if (!pszName) return nullptr;
-  for (CKesInfoType* p = m_pFirstType; p; p = p->m_pNext)
-    if (_stricmp(p->m_pszName, pszName) == 0) return p;
-  return nullptr;
+  auto it = m_TypeIndex.find(FoldName(pszName, strlen(pszName)));
+  return it == m_TypeIndex.end() ? nullptr : it->second;
 }
 
 CKesInfoRecord* CKesInfo::FindRecord(const char* pszType, const char* pszKeyField, const char* pszKeyValue,

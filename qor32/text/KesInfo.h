@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 class CLogFile;
 class CRezFileReader;
@@ -24,6 +26,9 @@ struct CKesInfoRecord {
   CKesInfoPair* m_pFirstPair;
   CKesInfoPair* m_pLastPair;
   CKesInfoType* m_pType;
+  // The pairs by name folded to lower case, so that neither lookups nor the parser's check for a
+  // repeated name walk the list.
+  std::unordered_map<std::string, CKesInfoPair*> m_PairIndex;
 
   // Names compare without regard to case.
   CKesInfoPair* FindPair(const char* pszName) const;
@@ -80,6 +85,9 @@ private:
   CKesInfo& operator=(const CKesInfo&) = delete;
 
   CKesInfoType* GetOrAddType(const char* pszName, size_t nLen);
+
+  // The types by name folded to lower case; the list above keeps their order.
+  std::unordered_map<std::string, CKesInfoType*> m_TypeIndex;
   void AddLine(const char* pszLine, size_t nLen, CKesInfoRecord** ppCurrent);
 };
 

@@ -14,10 +14,6 @@ namespace {
 
 constexpr long kSharedBufferSize = 65536;
 
-// What a command reports: done, failed in a way the script goes on from, or a fault of the
-// script that fails the whole picture.
-enum KimStatus { KIM_OK, KIM_SKIPPED, KIM_FAULT };
-
 struct KimContext {
   CRezFileReader* pRez;
   CxImage* pImage;
@@ -33,89 +29,52 @@ public:
   // False when the line has no further token.
   bool Word(char* pszToken) { return KimNextToken(m_pszLine, &m_nPos, pszToken); }
 
-  // A decimal integer: a sign, then digits; reading stops at the first other character.
-  // NOTE: a token without digits, or one beyond the 32-bit range, is a fault of the script
-  // rather than a silent 0.
-  bool Int(int* pn, bool* pbBad) {
+  // A decimal integer: a sign, then digits; reading stops at the first other character and a
+  // token without digits is 0. False only when the token is missing.
+  bool Int(int* pn) {
     char sz[KIM_MAX_LINE + 1];
     if (!Word(sz)) return false;
     const char* p = sz;
     bool bNegative = false;
     if (*p == '+' || *p == '-') bNegative = *p++ == '-';
-    if (*p < '0' || *p > '9') {
-      *pbBad = true;
-      return false;
-    }
     int64_t n = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-      n = n * 10 + (*p - '0');
-      if (n > int64_t(INT32_MAX) + 1) {
-        *pbBad = true;
-        return false;
-      }
-    }
+    // NOTE: digits beyond the 32-bit range saturate, so no later sum can overflow.
+    for (; *p >= '0' && *p <= '9'; p++) n = std::min<int64_t>(n * 10 + (*p - '0'), int64_t(INT32_MAX) + 1);
     if (bNegative) n = -n;
-    if (n > INT32_MAX) {
-      *pbBad = true;
-      return false;
-    }
-    *pn = int(n);
+    *pn = int(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
     return true;
   }
 
-  // Required numbers: false (with the fault flag) when one is missing or bad.
+  // Required numbers: false when one is missing.
   bool Ints(int* pn, int nCount) {
-    for (int i = 0; i < nCount; i++) {
-      bool bBad = false;
-      if (!Int(&pn[i], &bBad)) {
-        m_bFault = true;
-        return false;
-      }
-    }
+    for (int i = 0; i < nCount; i++)
+      if (!Int(&pn[i])) return false;
     return true;
   }
 
-  // An optional number: absent keeps the default, present must be good.
-  bool OptionalInt(int* pn) {
-    if (m_bEnded) return true;
-    bool bBad = false;
-    int n = 0;
-    if (Int(&n, &bBad)) {
-      *pn = n;
-      return true;
-    }
-    if (bBad) {
-      m_bFault = true;
-      return false;
-    }
-    m_bEnded = true;
-    return true;
+  // Optional arguments: once one is missing, every later one keeps its default.
+  void OptionalInt(int* pn) {
+    if (!m_bEnded && !Int(pn)) m_bEnded = true;
   }
 
-  bool OptionalWord(char* pszToken) {
-    if (m_bEnded) return true;
+  void OptionalWord(char* pszToken) {
+    if (m_bEnded) return;
     char sz[KIM_MAX_LINE + 1];
     if (!Word(sz)) {
       m_bEnded = true;
-      return true;
+      return;
     }
     strcpy(pszToken, sz);
-    return true;
   }
-
-  bool Fault() const { return m_bFault; }
 
 private:
   const char* m_pszLine;
   int m_nPos;
-  bool m_bFault = false;
   bool m_bEnded = false;
 };
 
-bool ColorInRange(const int* pn, int nCount) {
-  for (int i = 0; i < nCount; i++)
-    if (pn[i] < 0 || pn[i] > 255) return false;
-  return true;
+void ClampColor(int* pn, int nCount) {
+  for (int i = 0; i < nCount; i++) pn[i] = std::clamp(pn[i], 0, 255);
 }
 
 // Top-down coordinates to the image's bottom-up rows.
@@ -126,18 +85,17 @@ inline void SetTopDown(CxImage* pImage, long x, long y, RGBQUAD q) { pImage->Set
 
 RGBQUAD Rgb(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
 
-// Orders the rectangle and cuts it to the image; false when nothing of it is inside.
-bool ClipRect(const CxImage* pImage, int* pRect) {
+// Orders the rectangle and clamps each corner to the image; false for an empty image.
+bool ClampRect(const CxImage* pImage, int* pRect) {
   if (pRect[0] > pRect[2]) std::swap(pRect[0], pRect[2]);
   if (pRect[1] > pRect[3]) std::swap(pRect[1], pRect[3]);
-  const int w = int(pImage->GetWidth()), h = int(pImage->GetHeight());
-  // NOTE: a rectangle wholly outside the image touches nothing; clamping its corners would
-  // paint the nearest edge instead.
-  if (pRect[2] < 0 || pRect[3] < 0 || pRect[0] >= w || pRect[1] >= h) return false;
-  pRect[0] = std::max(pRect[0], 0);
-  pRect[1] = std::max(pRect[1], 0);
-  pRect[2] = std::min(pRect[2], w - 1);
-  pRect[3] = std::min(pRect[3], h - 1);
+  const int w = int(std::min<DWORD>(pImage->GetWidth(), INT32_MAX));
+  const int h = int(std::min<DWORD>(pImage->GetHeight(), INT32_MAX));
+  if (w < 1 || h < 1) return false;
+  pRect[0] = std::clamp(pRect[0], 0, w - 1);
+  pRect[2] = std::clamp(pRect[2], 0, w - 1);
+  pRect[1] = std::clamp(pRect[1], 0, h - 1);
+  pRect[3] = std::clamp(pRect[3], 0, h - 1);
   return true;
 }
 
@@ -191,42 +149,46 @@ bool DrawPicture(CxImage* pImage, const CxImage& pic, int x, int y, const RGBQUA
   return true;
 }
 
-KimStatus CmdDraw(KimContext& ctx, KimArgs& args, bool bTrans) {
+bool CmdDraw(KimContext& ctx, KimArgs& args, bool bTrans) {
   char szPath[KIM_MAX_LINE + 1];
   int xy[2], key[3] = {0, 0, 0};
-  if (!args.Word(szPath) || !args.Ints(xy, 2)) return KIM_FAULT;
-  if (bTrans && (!args.Ints(key, 3) || !ColorInRange(key, 3))) return KIM_FAULT;
+  if (!args.Word(szPath) || !args.Ints(xy, 2)) return false;
+  if (bTrans && !args.Ints(key, 3)) return false;
+  ClampColor(key, 3);
   CxImage pic;
-  if (!ReadPicture(ctx, szPath, &pic)) return KIM_FAULT;
+  if (!ReadPicture(ctx, szPath, &pic)) return false;
   RGBQUAD q = Rgb(key[0], key[1], key[2]);
-  return DrawPicture(ctx.pImage, pic, xy[0], xy[1], bTrans ? &q : nullptr) ? KIM_OK : KIM_FAULT;
+  return DrawPicture(ctx.pImage, pic, xy[0], xy[1], bTrans ? &q : nullptr);
 }
 
-KimStatus CmdFill(KimContext& ctx, KimArgs& args) {
+bool CmdFill(KimContext& ctx, KimArgs& args) {
   int v[7];
-  if (!args.Ints(v, 7) || !ColorInRange(v, 3)) return KIM_FAULT;
+  if (!args.Ints(v, 7)) return false;
+  ClampColor(v, 3);
   int* rc = v + 3;
-  if (!ClipRect(ctx.pImage, rc)) return KIM_OK;
+  if (!ClampRect(ctx.pImage, rc)) return false;
   const RGBQUAD q = Rgb(v[0], v[1], v[2]);
   for (int y = rc[1]; y <= rc[3]; y++)
     for (int x = rc[0]; x <= rc[2]; x++) SetTopDown(ctx.pImage, x, y, q);
-  return KIM_OK;
+  return true;
 }
 
-KimStatus CmdSetIfColor(KimContext& ctx, KimArgs& args, bool bNot) {
+bool CmdSetIfColor(KimContext& ctx, KimArgs& args, bool bNot) {
   int v[6];
-  if (!args.Ints(v, 6) || !ColorInRange(v, 6)) return KIM_FAULT;
+  if (!args.Ints(v, 6)) return false;
+  ClampColor(v, 6);
   const RGBQUAD q = Rgb(v[3], v[4], v[5]);
   const long w = long(ctx.pImage->GetWidth()), h = long(ctx.pImage->GetHeight());
   for (long y = 0; y < h; y++)
     for (long x = 0; x < w; x++)
       if (KimColorMatch(ctx.pImage->GetPixelColor(x, y), v[0], v[1], v[2]) != bNot) ctx.pImage->SetPixelColor(x, y, q);
-  return KIM_OK;
+  return true;
 }
 
-KimStatus CmdSetOnEdge(KimContext& ctx, KimArgs& args) {
+bool CmdSetOnEdge(KimContext& ctx, KimArgs& args) {
   int v[6];
-  if (!args.Ints(v, 6) || !ColorInRange(v, 6)) return KIM_FAULT;
+  if (!args.Ints(v, 6)) return false;
+  ClampColor(v, 6);
   const RGBQUAD q = Rgb(v[3], v[4], v[5]);
   CxImage* p = ctx.pImage;
   const long w = long(p->GetWidth()), h = long(p->GetHeight());
@@ -241,15 +203,16 @@ KimStatus CmdSetOnEdge(KimContext& ctx, KimArgs& args) {
     test(x, 0);
     if (h > 1) test(x, h - 1);
   }
-  return KIM_OK;
+  return true;
 }
 
-KimStatus CmdSetNearColor(KimContext& ctx, KimArgs& args) {
+bool CmdSetNearColor(KimContext& ctx, KimArgs& args) {
   int v[9];
-  if (!args.Ints(v, 9) || !ColorInRange(v, 9)) return KIM_FAULT;
+  if (!args.Ints(v, 9)) return false;
+  ClampColor(v, 9);
   CxImage* p = ctx.pImage;
   const long w = long(p->GetWidth()), h = long(p->GetHeight());
-  if (w < 3 || h < 3) return KIM_FAULT;
+  if (w < 3 || h < 3) return false;
   const RGBQUAD q = Rgb(v[6], v[7], v[8]);
   // Stored order: from the second row from the bottom upward; earlier changes are seen later.
   for (long y = 1; y < h - 1; y++)
@@ -261,13 +224,13 @@ KimStatus CmdSetNearColor(KimContext& ctx, KimArgs& args) {
           if (KimColorMatch(p->GetPixelColor(x + dx, y + dy), v[0], v[1], v[2])) p->SetPixelColor(x + dx, y + dy, q);
         }
     }
-  return KIM_OK;
+  return true;
 }
 
-KimStatus CmdRegion(KimContext& ctx, KimArgs& args, bool bMirror) {
+bool CmdRegion(KimContext& ctx, KimArgs& args, bool bMirror) {
   int rc[4];
-  if (!args.Ints(rc, 4)) return KIM_FAULT;
-  if (!ClipRect(ctx.pImage, rc)) return KIM_OK;
+  if (!args.Ints(rc, 4)) return false;
+  if (!ClampRect(ctx.pImage, rc)) return false;
   CxImage* p = ctx.pImage;
   if (bMirror) {
     for (int a = rc[0], b = rc[2]; a < b; a++, b--)
@@ -284,7 +247,7 @@ KimStatus CmdRegion(KimContext& ctx, KimArgs& args, bool bMirror) {
         SetTopDown(p, x, b, qa);
       }
   }
-  return KIM_OK;
+  return true;
 }
 
 DWORD AlignFlags(const char* pszHoriz, const char* pszVert, const char* pszWrap) {
@@ -306,29 +269,24 @@ void CopyWord(char* pszDest, const char* pszSource) {
   pszDest[KIM_MAX_LINE] = '\0';
 }
 
-KimStatus CmdText(KimContext& ctx, KimArgs& args, bool bAllImage) {
-  char szId[KIM_MAX_LINE + 1];
-  if (!args.Word(szId)) return KIM_FAULT;
+bool CmdText(KimContext& ctx, KimArgs& args, bool bAllImage) {
   CxImage* p = ctx.pImage;
-  const int w = int(p->GetWidth()), h = int(p->GetHeight());
+  if (!ctx.pText || p->GetWidth() < 1 || p->GetHeight() < 1) return false;
+  char szId[KIM_MAX_LINE + 1];
+  if (!args.Word(szId)) return false;
+  const int64_t w = p->GetWidth(), h = p->GetHeight();
   int rc[4];
   if (bAllImage) {
     int d[2];
-    if (!args.Ints(d, 2)) return KIM_FAULT;
-    const int64_t r[4] = {d[0], d[1], int64_t(w) - 1 + d[0], int64_t(h) - 1 + d[1]};
+    if (!args.Ints(d, 2)) return false;
+    const int64_t r[4] = {d[0], d[1], w - 1 + d[0], h - 1 + d[1]};
     for (int i = 0; i < 4; i++) rc[i] = int(std::clamp<int64_t>(r[i], INT32_MIN / 2, INT32_MAX / 2));
   } else {
-    if (!args.Ints(rc, 4)) return KIM_FAULT;
-    if (rc[0] > rc[2]) std::swap(rc[0], rc[2]);
-    if (rc[1] > rc[3]) std::swap(rc[1], rc[3]);
-    rc[0] = std::clamp(rc[0], 0, w - 1);
-    rc[2] = std::clamp(rc[2], 0, w - 1);
-    rc[1] = std::clamp(rc[1], 0, h - 1);
-    rc[3] = std::clamp(rc[3], 0, h - 1);
+    if (!args.Ints(rc, 4) || !ClampRect(p, rc)) return false;
   }
   char szFont[KIM_MAX_LINE + 1];
   int sizes[2];
-  if (!args.Word(szFont) || !args.Ints(sizes, 2)) return KIM_FAULT;
+  if (!args.Word(szFont) || !args.Ints(sizes, 2)) return false;
   int color[3] = {255, 255, 255}, nOpacity = 85, shadow[2] = {0, 0}, shadowColor[3] = {0, 0, 0}, nShadowOpacity = 127;
   int nSpacing = 0, nSpacingAdj = 0;
   char szHoriz[KIM_MAX_LINE + 1] = "", szVert[KIM_MAX_LINE + 1] = "", szWrap[KIM_MAX_LINE + 1] = "";
@@ -339,8 +297,6 @@ KimStatus CmdText(KimContext& ctx, KimArgs& args, bool bAllImage) {
   args.OptionalWord(szVert);
   args.OptionalWord(szWrap);
   args.OptionalInt(&nSpacingAdj);
-  if (args.Fault()) return KIM_FAULT;
-  if (!ctx.pText) return KIM_SKIPPED;
 
   // The language's [text] record may move, restyle or replace the text.
   CKesInfoRecord* pRecord = ctx.pText->GetInfo() ? ctx.pText->GetInfo()->FindRecord("text", "id", szId, true) : nullptr;
@@ -377,15 +333,16 @@ KimStatus CmdText(KimContext& ctx, KimArgs& args, bool bAllImage) {
     nAdjY = pRecord->GetInt("image_adj_y", 0);
     pszImage = pRecord->GetValue("image", nullptr);
   }
-  if (!ColorInRange(color, 3) || !ColorInRange(shadowColor, 3) || !ColorInRange(&nOpacity, 1) ||
-      !ColorInRange(&nShadowOpacity, 1))
-    return KIM_FAULT;
-  if (sizes[0] < 0 || sizes[1] < 0 || sizes[0] > KES_MAX_CHAR_SIZE || sizes[1] > KES_MAX_CHAR_SIZE) return KIM_FAULT;
+  ClampColor(color, 3);
+  ClampColor(shadowColor, 3);
+  ClampColor(&nOpacity, 1);
+  ClampColor(&nShadowOpacity, 1);
+  if (sizes[0] < 0 || sizes[1] < 0 || sizes[0] > KES_MAX_CHAR_SIZE || sizes[1] > KES_MAX_CHAR_SIZE) return false;
   const DWORD dwFlags = AlignFlags(szHoriz, szVert, szWrap);
 
   if (pszImage) {
     CxImage pic;
-    if (!ReadPicture(ctx, pszImage, &pic)) return KIM_FAULT;
+    if (!ReadPicture(ctx, pszImage, &pic)) return false;
     const int64_t pw = pic.GetWidth(), ph = pic.GetHeight();
     int64_t x, y;
     if (dwFlags & KESTEXT_LEFT)
@@ -404,18 +361,17 @@ KimStatus CmdText(KimContext& ctx, KimArgs& args, bool bAllImage) {
     y += nAdjY;
     x = std::clamp<int64_t>(x, INT32_MIN, INT32_MAX);
     y = std::clamp<int64_t>(y, INT32_MIN, INT32_MAX);
-    return DrawPicture(p, pic, int(x), int(y), nullptr) ? KIM_OK : KIM_FAULT;
+    return DrawPicture(p, pic, int(x), int(y), nullptr);
   }
 
   const DWORD dwColor = DWORD(color[0]) | DWORD(color[1]) << 8 | DWORD(color[2]) << 16;
   const DWORD dwShadow = DWORD(shadowColor[0]) | DWORD(shadowColor[1]) << 8 | DWORD(shadowColor[2]) << 16;
-  bool bDrawn = ctx.pText->DrawTextById(p, szId, &rc[0], &rc[1], &rc[2], &rc[3], szFont, sizes[0], sizes[1], dwColor,
-                                        nOpacity, shadow[0], shadow[1], dwShadow, nShadowOpacity, nSpacing, dwFlags,
-                                        nSpacingAdj);
-  return bDrawn ? KIM_OK : KIM_SKIPPED;
+  return ctx.pText->DrawTextById(p, szId, &rc[0], &rc[1], &rc[2], &rc[3], szFont, sizes[0], sizes[1], dwColor,
+                                 nOpacity, shadow[0], shadow[1], dwShadow, nShadowOpacity, nSpacing, dwFlags,
+                                 nSpacingAdj);
 }
 
-typedef KimStatus (*KimHandler)(KimContext&, KimArgs&);
+typedef bool (*KimHandler)(KimContext&, KimArgs&);
 
 struct KimCommand {
   const char* pszName;
@@ -430,13 +386,13 @@ const KimCommand kCommands[] = {
     {"setifcolorandnearcolor", CmdSetNearColor},
     {"setifcolor", [](KimContext& c, KimArgs& a) { return CmdSetIfColor(c, a, false); }},
     {"setifnotcolor", [](KimContext& c, KimArgs& a) { return CmdSetIfColor(c, a, true); }},
-    {"rotateleft", [](KimContext& c, KimArgs&) { return c.pImage->RotateLeft() ? KIM_OK : KIM_FAULT; }},
-    {"rotateright", [](KimContext& c, KimArgs&) { return c.pImage->RotateRight() ? KIM_OK : KIM_FAULT; }},
-    {"rotate180", [](KimContext& c, KimArgs&) { return c.pImage->Rotate180() ? KIM_OK : KIM_FAULT; }},
-    {"flip", [](KimContext& c, KimArgs&) { return c.pImage->Flip() ? KIM_OK : KIM_FAULT; }},
-    {"flipy", [](KimContext& c, KimArgs&) { return c.pImage->Flip() ? KIM_OK : KIM_FAULT; }},
-    {"mirror", [](KimContext& c, KimArgs&) { return c.pImage->Mirror() ? KIM_OK : KIM_FAULT; }},
-    {"flipx", [](KimContext& c, KimArgs&) { return c.pImage->Mirror() ? KIM_OK : KIM_FAULT; }},
+    {"rotateleft", [](KimContext& c, KimArgs&) { return c.pImage->RotateLeft(); }},
+    {"rotateright", [](KimContext& c, KimArgs&) { return c.pImage->RotateRight(); }},
+    {"rotate180", [](KimContext& c, KimArgs&) { return c.pImage->Rotate180(); }},
+    {"flip", [](KimContext& c, KimArgs&) { return c.pImage->Flip(); }},
+    {"flipy", [](KimContext& c, KimArgs&) { return c.pImage->Flip(); }},
+    {"mirror", [](KimContext& c, KimArgs&) { return c.pImage->Mirror(); }},
+    {"flipx", [](KimContext& c, KimArgs&) { return c.pImage->Mirror(); }},
     {"flipinregion", [](KimContext& c, KimArgs& a) { return CmdRegion(c, a, false); }},
     {"flipyinregion", [](KimContext& c, KimArgs& a) { return CmdRegion(c, a, false); }},
     {"mirrorinregion", [](KimContext& c, KimArgs& a) { return CmdRegion(c, a, true); }},
@@ -565,9 +521,9 @@ int RunKimScript(CRezFileReader* pRez, const uint8_t* pScript, long nLength, CxI
     for (const KimCommand& c : kCommands)
       if (_stricmp(szWord, c.pszName) == 0) pCommand = &c;
     if (!pCommand) return KIM_ERR_UNKNOWN;
-    // NOTE: a command whose arguments are missing or bad, or whose picture cannot be read, fails
-    // the whole picture; a half-built image would otherwise be shown as if complete.
-    if (pCommand->pfn(ctx, args) == KIM_FAULT) return KIM_ERR_COMMAND;
+    // A command that fails (a missing argument, a picture that cannot be read) is skipped and
+    // still counted; the picture keeps what the other commands drew.
+    pCommand->pfn(ctx, args);
     nCommands++;
   }
   return nCommands;

@@ -16,15 +16,15 @@ class CRezFileReader;
 #define KIM_ERR_STARTSIZE (-5)
 #define KIM_ERR_STARTIMAGE (-6)
 #define KIM_ERR_UNKNOWN (-7)        // a command word that is not in the table
-#define KIM_ERR_COMMAND (-8)        // a command with a missing or bad argument or a missing picture
 
 // Lines of a script are cut after this many characters.
 #define KIM_MAX_LINE 1023
 
 // Builds a picture from a "KIM 1.0" script into pImage (a pImage of nBpp bits per pixel and
 // image type dwFormat): pictures read through pRez, texts drawn by pText from its info store's
-// [text] records. Returns the number of commands run (0 for a script without commands) or one
-// of the codes above; the image keeps whatever was drawn before a failure.
+// [text] records. Returns the number of commands run, failed ones included (0 for a script
+// without commands), or one of the codes above. A command that fails is skipped; colours are
+// clamped to 0..255 and the rectangles of fills and regions to the image.
 int RunKimScript(CRezFileReader* pRez, const uint8_t* pScript, long nLength, CxImage* pImage, DWORD dwFormat,
                  int nBpp, CKesText* pText);
 

@@ -12,6 +12,7 @@ set(expected
   "drive: fps latched: 5[0-9] \\(cap 60\\) on the fake clock"
   "drive: closed by script after frame 120\n"
   "drive: quit: clean"
+  "drive: exit status 0\n"
   "\\* \\* \\* \\* \\* \\* \\* \\* \\* \\*\nApplication [^\n]*/tinselrail started\\.\nCGameMgr::Init\\(\\) - Enter\n"
   "CGameMgr::Init\\(\\) - Exit\n"
   "CGameMgr::Term\\(\\) - Enter\n"

@@ -565,6 +565,8 @@ int main(int argc, char** argv) {
   }
   std::string sExe = opt.sDir + "/tinselrail";
   TrSetModuleFileName(sExe.c_str());
+  // The registry values the game writes at exit stay with the run too.
+  setenv("XDG_CONFIG_HOME", (opt.sDir + "/config").c_str(), 1);
   printf("drive: run folder %s\n", opt.sDir.c_str());
   std::string sIni = opt.sDir + "/Tinselrail.ini";
   if (opt.bLog) WritePrivateProfileStringA("Internal", "EnableLogging", "1", sIni.c_str());
@@ -601,6 +603,7 @@ int main(int argc, char** argv) {
   else if (nResult == 1)
     printf("drive: closed by the game after frame %u\n", g_Run.nFrames);
   printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
+  printf("drive: exit status %d\n", GetProcessExitStatus());
   if (opt.bLog) PrintFile(opt.sDir + "/tinselrail.log");
   if (!opt.bRealClock) TrSetFakeClock(FALSE, 0, 0);
   return bClean && g_Run.nShotFailures == 0 ? 0 : 1;

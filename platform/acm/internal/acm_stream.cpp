@@ -74,7 +74,13 @@ bool IsConvertible(const WAVEFORMATEX& src, DWORD nExtra, const BYTE* pExtra, St
       WORD n;
       std::memcpy(&n, pExtra, 2);
       pStream->nSamplesPerBlock = n;
-      return n > 0;
+      // A block holds a header per channel (IMA: 4 bytes and one sample; MS: 7 bytes and two),
+      // then two samples a byte; more samples than that would size the output from a lie.
+      const DWORD nHeader = src.wFormatTag == WAVE_FORMAT_IMA_ADPCM ? 4u : 7u;
+      const DWORD nHeaderSamples = src.wFormatTag == WAVE_FORMAT_IMA_ADPCM ? 1u : 2u;
+      if (src.nBlockAlign < nHeader * src.nChannels) return false;
+      const DWORD nMost = (src.nBlockAlign - nHeader * src.nChannels) * 8 / (4 * src.nChannels) + nHeaderSamples;
+      return n > 0 && n <= nMost;
     }
     case WAVE_FORMAT_GSM610:
       // 65-byte blocks of 320 samples, mono.

@@ -6,6 +6,7 @@
 
 #include "directx/internal/ddraw_objects.h"
 #include "directx/internal/ddraw_present.h"
+#include "win32/win32_ext.h"
 
 const IID IID_IDirectDraw = {0x7452a001, 0x5d3e, 0x4a1b, {0x9c, 0x11, 0x54, 0x52, 0x44, 0x44, 0x52, 0x01}};
 const IID IID_IDirectDraw2 = {0x7452a002, 0x5d3e, 0x4a1b, {0x9c, 0x11, 0x54, 0x52, 0x44, 0x44, 0x52, 0x02}};
@@ -33,6 +34,8 @@ bool TrIsEqualIID(REFIID a, REFIID b) { return std::memcmp(&a, &b, sizeof(IID)) 
 
 void TrDisplayFormatChanged(const TrFormat& oldFormat) {
   TrDdrawState& st = TrState();
+  // The window system's device contexts answer palette questions for an 8-bit display.
+  TrSetPaletteDisplay(st.DisplayFormat().bpp == 8);
   if (st.DisplayFormat() == oldFormat) return;
   for (TrSurface* s : st.surfaces) {
     s->m_bLost = true;
@@ -200,8 +203,8 @@ HRESULT TrDirectDraw::EnumDisplayModes(DWORD dwFlags, LPDDSURFACEDESC pFilter, L
                                        LPDDENUMMODESCALLBACK pfnCallback) {
   if (!pfnCallback) return DDERR_INVALIDPARAMS;
   // Modes the presentation can scale to; listed unsorted, as drivers do.
-  static const DWORD kModes[][3] = {{800, 600, 32}, {640, 480, 16}, {800, 600, 16},
-                                    {1024, 768, 32}, {640, 480, 32}, {1024, 768, 16}};
+  static const DWORD kModes[][3] = {{800, 600, 32}, {640, 480, 16}, {800, 600, 16}, {1024, 768, 32},
+                                    {640, 480, 32}, {1024, 768, 16}, {800, 600, 8},  {640, 480, 8}};
   for (const auto& m : kModes) {
     DDSURFACEDESC desc;
     TrFillDesc(&desc, m[0], m[1], TrDefaultFormat(m[2], TrState().b555));
@@ -283,9 +286,9 @@ HRESULT TrDirectDraw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags) {
 HRESULT TrDirectDraw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBpp, DWORD dwRefreshRate, DWORD dwFlags) {
   TrDdrawState& st = TrState();
   if (!st.IsExclusive()) return DDERR_NOEXCLUSIVEMODE;
-  // NOTE: 8-bit (palettised) display modes are not offered; the engine's screens run at 16 or 32.
   if (dwWidth < 1 || dwHeight < 1 || dwWidth > 4096 || dwHeight > 4096) return DDERR_INVALIDMODE;
-  if (dwBpp != 16 && dwBpp != 24 && dwBpp != 32) return DDERR_INVALIDMODE;
+  // 8-bit modes are palettised: the primary is presented through the palette set on it.
+  if (dwBpp != 8 && dwBpp != 16 && dwBpp != 24 && dwBpp != 32) return DDERR_INVALIDMODE;
   HRESULT hr = TrInjectedFailure(TR_DDCALL_SETDISPLAYMODE);
   if (hr != DD_OK) return hr;
   TrFormat old = st.DisplayFormat();

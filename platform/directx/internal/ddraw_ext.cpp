@@ -1,6 +1,41 @@
 #include "directx/ddraw_ext.h"
+#include "win32/win32_ext.h"
 
 #include "directx/internal/ddraw_objects.h"
+#include "directx/internal/ddraw_present.h"
+#include "win32/internal/sdl_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace {
+SDL_Window* g_pTestWindow = nullptr;
+}  // namespace
+
+BOOL TrDdrawOpenTestWindow(int width, int height) {
+  TrDdrawCloseTestWindow();
+  if (width <= 0 || height <= 0 || !TrEnsureSdlVideo()) return FALSE;
+  g_pTestWindow = SDL_CreateWindow("ddraw", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+  if (!g_pTestWindow) {
+    std::fprintf(stderr, "DirectDraw: no test window: %s\n", SDL_GetError());
+    return FALSE;
+  }
+  TrPresentUseWindow(g_pTestWindow);
+  return TRUE;
+}
+
+void TrDdrawCloseTestWindow() {
+  if (!g_pTestWindow) return;
+  TrPresentWindowDestroying(g_pTestWindow);
+  TrPresentUseWindow(nullptr);
+  SDL_DestroyWindow(g_pTestWindow);
+  g_pTestWindow = nullptr;
+}
+
+BOOL TrDdrawTestWindowIsFullScreen() {
+  return g_pTestWindow && (SDL_GetWindowFlags(g_pTestWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) ? TRUE : FALSE;
+}
 
 void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip) {
   if (call < 0 || call >= TR_DDCALL_COUNT) return;
@@ -12,6 +47,7 @@ void TrDdrawFailCall(TrDdrawCall call, HRESULT hr, int nSkip) {
 void TrDdrawReset() {
   TrDdrawState& st = TrState();
   st.dwDesktopBpp = 32;
+  TrSetPaletteDisplay(FALSE);
   st.b555 = false;
   st.bModeSet = false;
   st.dwModeWidth = st.dwModeHeight = st.dwModeBpp = 0;
@@ -26,7 +62,7 @@ void TrDdrawReset() {
 void TrDdrawSetDesktopFormat(DWORD dwBpp, BOOL b555) {
   TrDdrawState& st = TrState();
   TrFormat old = st.DisplayFormat();
-  st.dwDesktopBpp = dwBpp == 16 ? 16 : 32;
+  st.dwDesktopBpp = dwBpp == 8 || dwBpp == 16 ? dwBpp : 32;
   st.b555 = b555 != FALSE;
   TrDisplayFormatChanged(old);
 }

@@ -7,13 +7,7 @@ class TrSurface;
 struct SDL_Window;
 
 // Pushes a rectangle of the primary (its own coordinates; null for all) to the window.
-// NOTE: Windows shows every write into the primary at once; a transition makes hundreds of
-// one-pixel-line writes, so partial writes that come within a few milliseconds of the last
-// picture shown only update the texture, and the picture follows with the next present (any
-// whole one at once) or when the program next looks at its message queue.
 void TrPresent(TrSurface* pPrimary, const RECT* pRect);
-// Shows a picture held back by TrPresent, if any.
-void TrPresentFlush();
 // Full-screen presentation on or off for the window; the monitor's mode never changes.
 void TrPresentSetFullScreen(HWND hWnd, bool bOn);
 // The primary went away: the texture is dropped (the renderer stays with its window).

@@ -2,6 +2,8 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <new>
 #include <thread>
@@ -161,4 +163,28 @@ HRESULT DSoundExt_Pull(LPDIRECTSOUND pDS, SHORT* pOut, DWORD nFrames) {
 
 DWORD DSoundExt_GetMixRate(LPDIRECTSOUND pDS) {
   return pDS ? static_cast<DirectSound*>(pDS)->GetDevice()->MixRate() : 0;
+}
+
+BOOL DSoundExt_HasOutputDriver(const char* pszName) {
+  if (!pszName) return FALSE;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); i++)
+    if (std::strcmp(SDL_GetAudioDriver(i), pszName) == 0) return TRUE;
+  return FALSE;
+}
+
+// SDL reads both when its audio starts, which each device does for itself.
+void DSoundExt_UseOutputDriver(const char* pszName, const char* pszDiskFile) {
+  if (pszName)
+    setenv("SDL_AUDIODRIVER", pszName, 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  if (pszDiskFile)
+    setenv("SDL_DISKAUDIOFILE", pszDiskFile, 1);
+  else
+    unsetenv("SDL_DISKAUDIOFILE");
+}
+
+const char* DSoundExt_CurrentOutputDriver() {
+  const char* psz = SDL_GetCurrentAudioDriver();
+  return psz ? psz : "";
 }

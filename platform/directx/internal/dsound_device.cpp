@@ -45,7 +45,8 @@ bool IsValidPcmFormat(const WAVEFORMATEX& f) {
 
 Device::Device(DWORD dwMixRate) : m_PrimaryFormat(DefaultPrimaryFormat(dwMixRate)), m_dwMixRate(dwMixRate) {}
 
-Device::~Device() = default;
+// The backend's mixer thread reads the buffer list and the accumulator: it stops before either goes.
+Device::~Device() { m_pBackend.reset(); }
 
 void Device::AddBuffer(Buffer* pBuffer) {
   std::lock_guard<std::mutex> lock(m_Mutex);

@@ -2,6 +2,8 @@
 // Private to platform/: include as "win32/internal/sdl_window.h".
 #pragma once
 
+#include <cstdint>
+
 #include "win32/windows.h"
 
 struct SDL_Window;
@@ -16,20 +18,18 @@ HWND TrHwndFromSdlWindowId(unsigned int windowId);
 // whatever draws into it (a renderer) can let go of it first. One hook; null removes it.
 void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window));
 
-// Called whenever a thread looks at its message queue or goes to sleep, so whatever holds back a
-// picture (the display coalescing partial presents) can show it; only on the thread that owns
-// the video. One hook; null removes it.
-void TrSetQueueCheckHook(void (*hook)(void));
-void TrRunQueueCheckHook(void);
+// The size the window really has on screen, in pixels, which are also the coordinates of its
+// mouse events. On X11 it is asked of the X server: without a window manager a full-screen
+// request leaves the window as it was, while SDL takes it for the desktop's size.
+void TrWindowDrawableSize(struct SDL_Window* window, int* width, int* height);
+
+// The window's pixels as the screen has them (XRGB8888, width x height from its top left), for
+// checks of what the player sees; FALSE where the system cannot tell (no X11).
+BOOL TrReadWindowFromScreen(struct SDL_Window* window, uint32_t* pixels, int width, int height);
 
 // Makes sure SDL's video subsystem is initialised (once); FALSE with SDL's error logged otherwise.
 BOOL TrEnsureSdlVideo(void);
 
-// The display draws a fixed-size picture (800x600) scaled and letterboxed into the window. Mouse
-// positions are reported in that picture's coordinates once this is set; 0,0 turns it off.
-void TrSetClientLogicalSize(HWND hwnd, int width, int height);
-
 // Desktop full screen (TRUE) or back to a normal window of the window's stored size (FALSE).
 // SetWindowPos calls it too: a caption-less popup covering the screen goes full screen.
 BOOL TrSetWindowFullscreen(HWND hwnd, BOOL fullscreen);
-BOOL TrIsWindowFullscreen(HWND hwnd);

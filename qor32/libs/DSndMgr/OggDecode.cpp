@@ -30,12 +30,17 @@ size_t ReadMemory(void* pOut, size_t nSize, size_t nCount, void* pSource) {
   return nItems;
 }
 
-// "ORIGSIZE=<decimal>"; anything else, 0, or a size beyond what a buffer can hold gives 0.
+// The PCM block is sized from the item's own comment before anything is decoded, so a damaged or
+// hostile item could ask for gigabytes; no game sound comes near this (over six minutes of
+// 44.1 kHz stereo).
+const long kMaxPcmSize = 64L * 1024 * 1024;
+
+// "ORIGSIZE=<decimal>"; anything else, 0, or a size beyond what a game sound can need gives 0.
 DWORD ParseOrigSize(const char* pszValue) {
   errno = 0;
   char* pEnd = nullptr;
   long lValue = std::strtol(pszValue, &pEnd, 10);
-  if (pEnd == pszValue || errno == ERANGE || lValue <= 0 || lValue > 0x7FFFFFFFL) return 0;
+  if (pEnd == pszValue || errno == ERANGE || lValue <= 0 || lValue > kMaxPcmSize) return 0;
   return DWORD(lValue);
 }
 

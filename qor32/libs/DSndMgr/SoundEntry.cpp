@@ -8,6 +8,8 @@
 #include "libs/DSndMgr/DSound.h"
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "rez/RezItem.h"
+#include "scene/Plane.h"
+#include "scene/World.h"
 
 BOOL g_bSoundEnabled = TRUE;
 int g_nMasterVolume = 100;
@@ -84,9 +86,13 @@ void CSoundEntry::Free() {
 bool CSoundEntry::PlayPositional(int x, int nCentre, int nClamp, int nPanDistance) {
   if (!g_bSoundEnabled || !m_pSound) return false;
   const int nWidth = ScreenWidthOf(m_pOwner);
-  // NOTE: the world's main plane gives the centre; the game loads no world, so the screen's
-  // middle stands in for it rather than reading a plane that does not exist.
-  if (nCentre <= 0) nCentre = nWidth / 2;
+  // The world's main plane gives the centre; without one (the game loads no world) the
+  // screen's middle stands in for it.
+  if (nCentre <= 0) {
+    CPlane* pMain = m_pOwner && m_pOwner->m_pWorld ? m_pOwner->m_pWorld->GetMainPlane() : nullptr;
+    nCentre = pMain ? pMain->m_nCentreX : nWidth / 2;
+    if (nCentre <= 0) nCentre = nWidth / 2;
+  }
   if (nClamp <= 0) nClamp = 4 * nWidth;
   if (nPanDistance <= 0) nPanDistance = nWidth / 3;
   if (nPanDistance <= 0) nPanDistance = 1;

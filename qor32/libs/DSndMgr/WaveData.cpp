@@ -8,6 +8,9 @@
 
 namespace {
 
+// The decoded block is sized before converting; no game sound needs more.
+const DWORD kMaxPcmSize = 64u * 1024 * 1024;
+
 DWORD ReadU32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 }  // namespace
@@ -63,7 +66,7 @@ bool AcmToPcm16(const WAVEFORMATEX* pSrcFormat, const void* pSrc, DWORD dwSrcSiz
     return false;
   DWORD dwTarget = 0;
   if (acmStreamSize(hStream, dwSrcSize, &dwTarget, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR ||
-      dwTarget > 0xFFFFFFFFu - 4096) {
+      dwTarget > kMaxPcmSize) {
     acmStreamClose(hStream, 0);
     return false;
   }

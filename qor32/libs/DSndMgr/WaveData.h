@@ -10,6 +10,7 @@ bool ParseRiffWave(const void* pImage, DWORD dwSize, const BYTE** ppFormat, DWOR
 
 // Converts compressed sample data to 16-bit PCM of the same channels and rate through the ACM.
 // pSrcFormat must be followed by its cbSize extra bytes. *ppOut is a block from malloc that the
-// caller frees. False on any failure, with nothing handed out.
+// caller frees. False on any failure, with nothing handed out; a sound that would decode to more
+// than 64 MiB is refused.
 bool AcmToPcm16(const WAVEFORMATEX* pSrcFormat, const void* pSrc, DWORD dwSrcSize, WAVEFORMATEX* pOutFormat,
                 void** ppOut, DWORD* pdwOutSize);

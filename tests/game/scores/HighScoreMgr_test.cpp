@@ -139,6 +139,23 @@ TEST_F(CHighScoreMgrTest, TextForm_WrittenByFieldIndexAndReadBack) {
   EXPECT_EQ(e.m_nPostsDaily, 1);
   EXPECT_EQ(e.m_nPostsAllTime, 2);
   EXPECT_FALSE(back.m_bStoredUnread);
+
+  // A full board of long names goes through one settings line and back.
+  CHighScoreMgr full;
+  ASSERT_TRUE(full.Init("scn", true, 25));
+  for (int i = 0; i < 25; ++i) {
+    std::string sName = std::string(28, (char)('a' + i % 26)) + "&=[]";
+    ASSERT_TRUE(full.AddEntry(sName.c_str(), 5000 - i, 3, i, std::string(63, 'g').c_str(), std::string(63, 'i').c_str(),
+                              ~0ULL >> 1, 2, 3, false, 3, 3));
+  }
+  ASSERT_EQ(full.WriteToIni(m_sIni.c_str(), "Scores1"), 25);
+  CHighScoreMgr fullBack;
+  ASSERT_TRUE(fullBack.Init("scn", true, 25));
+  ASSERT_EQ(fullBack.ReadFromIni(m_sIni.c_str(), "Scores1"), 25);
+  EXPECT_EQ(Order(fullBack), Order(full));
+  EXPECT_EQ(fullBack.m_Entries[24].m_nThird, 24);
+  EXPECT_EQ(fullBack.m_Entries[0].m_ProgStart, ~0ULL >> 1);
+  EXPECT_EQ(back.ReadFromIni(m_sIni.c_str(), "Scores0"), 1) << "the other board's key is untouched";
 }
 
 TEST_F(CHighScoreMgrTest, ReadFromIni_HandEditedValues_StayInRangeAndSorted) {
@@ -186,6 +203,34 @@ TEST_F(CHighScoreMgrTest, DropMostPostedEntry_OnlyAmongTheLastSlots) {
   EXPECT_EQ(m_Board.GetCount(), 24);
   EXPECT_TRUE(Sorted(m_Board));
   for (int i = 0; i < m_Board.GetCount(); ++i) EXPECT_STRNE(m_Board.m_Entries[i].m_szName, "p21");
+}
+
+TEST_F(CHighScoreMgrTest, EndPut_CountsOnlyPostsThatCouldHaveGone) {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  ULONGLONG now = ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+  const ULONGLONG kHour = 36000000000ULL;
+  struct Case {
+    const char* pszName;
+    int nScore;
+    ULONGLONG gameEnd;
+    int nDaily, nAllTime;
+    int nDailyAfter, nAllTimeAfter;
+  } aCases[] = {
+      {"fresh", 500, now - 23 * kHour, 0, 0, 1, 1},
+      {"stale", 400, now - 25 * kHour, 1, 2, 1, 3},
+      {"kEsTrUnE", 300, now, 0, 0, 0, 0},
+      {"done", 200, now, 3, 3, 3, 3},
+  };
+  for (const Case& c : aCases)
+    ASSERT_TRUE(m_Board.AddEntry(c.pszName, c.nScore, 1, 0, "", "", 0, 0, c.gameEnd, false, c.nDaily, c.nAllTime));
+  m_Board.m_bPuttingEntries = true;
+  m_Board.EndPutEntriesToServer();
+  EXPECT_FALSE(m_Board.m_bPuttingEntries);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(m_Board.m_Entries[i].m_nPostsDaily, aCases[i].nDailyAfter) << aCases[i].pszName;
+    EXPECT_EQ(m_Board.m_Entries[i].m_nPostsAllTime, aCases[i].nAllTimeAfter) << aCases[i].pszName;
+  }
 }
 
 // The finished game enters its mode's local board.

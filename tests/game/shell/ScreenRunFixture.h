@@ -26,7 +26,9 @@ protected:
     TrRegisterGameResources();
     g_hInstance = GetModuleHandleA(nullptr);
     WritePrivateProfileStringA("Internal", "EnableLogging", "1", m_sIni.c_str());
-    TrSetFakeClock(TRUE, 1000, 1);
+    // Every read of the clock moves it on 10 ms: the blocking fades and transitions end after a
+    // few dozen pictures rather than hundreds.
+    TrSetFakeClock(TRUE, 1000, 10);
     g_dwGameTime = 0;
     g_nMessageBoxAnswer = 0;
   }

@@ -13,6 +13,7 @@
 #include "directx/ddraw_ext.h"
 #include "libs/DSndMgr/SoundEntry.h"
 #include "scores/HighScoreMgr.h"
+#include "shell/CommandIds.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
@@ -181,6 +182,43 @@ TEST_F(CSettingsTest, DamagedBoardValue_IsKeptWhileTheBoardIsUnchanged) {
   g_GameMgr.LoadOptions();
   ASSERT_EQ(g_pLocalBoards[0].GetCount(), 1);
   EXPECT_STREQ(g_pLocalBoards[0].m_Entries[0].m_szName, "Kim");
+}
+
+TEST_F(CSettingsTest, EmailKeys_OnlyWithEmailCapture) {
+  Put("Misc", "Email", (std::string(300, 'e') + "@x.de").c_str());
+  Put("Misc", "DidEmailDlg", "1");
+  g_bDoEmailCapture = 0;
+  g_GameMgr.LoadOptions();
+  EXPECT_STREQ(g_sEmail, "");
+  EXPECT_EQ(g_bDidEmailDlg, 0);
+  g_bDoEmailCapture = 1;
+  g_GameMgr.LoadOptions();
+  EXPECT_EQ(strlen(g_sEmail), 254u) << "cut to its field";
+  EXPECT_EQ(g_bDidEmailDlg, 1);
+  std::filesystem::remove(m_sIni);
+  g_GameMgr.SaveOptions();
+  EXPECT_EQ(Get("Misc", "Email").size(), 254u);
+  EXPECT_EQ(Get("Misc", "EmailPosted"), "0");
+  g_bDoEmailCapture = 0;
+  std::filesystem::remove(m_sIni);
+  g_GameMgr.SaveOptions();
+  EXPECT_EQ(Get("Misc", "Email"), "<none>");
+  g_sEmail[0] = '\0';
+  g_bDidEmailDlg = 0;
+}
+
+TEST_F(CSettingsTest, ClearHighScoresReply_ClearsBothLocalBoardsOnlyOnYes) {
+  g_GameMgr.LoadOptions();
+  ASSERT_TRUE(g_pLocalBoards[0].AddEntry("Cou", 300, 2, 40, "{G1}", "{I}", 1, 2, 3, false, 0, 0));
+  ASSERT_TRUE(g_pLocalBoards[1].AddEntry("Scn", 200, 2, 4, "{G2}", "{I}", 1, 2, 3, false, 0, 0));
+  g_nMessageBoxAnswer = ID_NO;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, ID_REPLY_CLEARHIGHSCORES));
+  EXPECT_EQ(g_pLocalBoards[0].GetCount() + g_pLocalBoards[1].GetCount(), 2);
+  g_nMessageBoxAnswer = ID_YES;
+  EXPECT_TRUE(g_GameMgr.OnCommand(0, ID_MSGBOXCLOSED, ID_REPLY_CLEARHIGHSCORES));
+  EXPECT_EQ(g_pLocalBoards[0].GetCount(), 0);
+  EXPECT_EQ(g_pLocalBoards[1].GetCount(), 0);
+  g_nMessageBoxAnswer = 0;
 }
 
 // Stands in for the screens during whole runs.

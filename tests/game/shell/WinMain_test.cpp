@@ -160,6 +160,19 @@ TEST_F(CStartupOptionsTest, WinMain_AdvAndCancel_EndsWithoutWindow) {
   EXPECT_EQ(g_App.m_pWnd, nullptr);
   EXPECT_EQ(g_hMainWnd, nullptr);
   EXPECT_FALSE(FileExists(m_sIni));
+  EXPECT_EQ(GetWinMainEnd(), WINMAIN_CANCELLED);
+  EXPECT_EQ(GetProcessExitStatus(), 0) << "a cancel is no failure";
+}
+
+// A start-up that fails shows its box, WinMain answers 0 as for a cancel, and the process fails.
+TEST_F(CStartupOptionsTest, WinMain_FailedStartUp_ExitsNonZeroAfterItsBox) {
+  std::string sExe = m_sDir + "/" + std::string(240, 'd') + "/tinselrail";
+  TrSetModuleFileName(sExe.c_str());
+  char szCmdLine[] = "";
+  EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, szCmdLine, SW_SHOWNORMAL), 0);
+  EXPECT_NE(std::string(TrHeadlessLog()).find("MessageBox Tinselrail: ERROR"), std::string::npos) << TrHeadlessLog();
+  EXPECT_EQ(GetWinMainEnd(), WINMAIN_START_FAILED);
+  EXPECT_NE(GetProcessExitStatus(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "ddraw_test_util.h"
-#include "directx/internal/ddraw_present.h"
 
 using namespace ddraw_test;
 
@@ -56,20 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Formats, PrimaryReadBackTest,
 class PresentWindowTest : public DirectDrawTest {
 protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    m_pWindow = SDL_CreateWindow("ddraw", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
-    TrPresentUseWindow(m_pWindow);
+    ASSERT_TRUE(TrDdrawOpenTestWindow(800, 600));
     DirectDrawTest::SetUp();
   }
   void TearDown() override {
     DirectDrawTest::TearDown();
-    TrPresentWindowDestroying(m_pWindow);
-    TrPresentUseWindow(nullptr);
-    SDL_DestroyWindow(m_pWindow);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    TrDdrawCloseTestWindow();
   }
-  SDL_Window* m_pWindow = nullptr;
 };
 
 TEST_F(PresentWindowTest, WritesIntoPrimary_AreShown) {
@@ -91,16 +82,76 @@ TEST_F(PresentWindowTest, WritesIntoPrimary_AreShown) {
 TEST_F(PresentWindowTest, DisplayMode_SwitchesToDesktopFullScreenAndBack) {
   ASSERT_EQ(m_pDD->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
   ASSERT_EQ(m_pDD->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
-  EXPECT_TRUE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_TRUE(TrDdrawTestWindowIsFullScreen());
   DDSURFACEDESC desc;
   std::memset(&desc, 0, sizeof(desc));
   desc.dwSize = sizeof(desc);
   ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
   EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 16u);
   ASSERT_EQ(m_pDD->RestoreDisplayMode(), DD_OK);
-  EXPECT_FALSE(SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  EXPECT_FALSE(TrDdrawTestWindowIsFullScreen());
   ASSERT_EQ(m_pDD->GetDisplayMode(&desc), DD_OK);
   EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, 32u) << "the desktop's depth again";
 }
+
+// The picture fills the window at its own aspect ratio, centred, with black bars; drawn from the
+// window's size at each present, whatever size it is.
+struct BoxCase {
+  int winW, winH;
+  int x, y, w, h;  // where the 800x600 picture must be
+};
+
+class PresentLetterboxTest : public DirectDrawTest, public ::testing::WithParamInterface<BoxCase> {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(TrDdrawOpenTestWindow(GetParam().winW, GetParam().winH));
+    DirectDrawTest::SetUp();
+  }
+  void TearDown() override {
+    DirectDrawTest::TearDown();
+    TrDdrawCloseTestWindow();
+  }
+  void Fill(LPDIRECTDRAWSURFACE p, RECT* pr, DWORD color) {
+    DDBLTFX fx;
+    std::memset(&fx, 0, sizeof(fx));
+    fx.dwSize = sizeof(fx);
+    fx.dwFillColor = color;
+    ASSERT_EQ(p->Blt(pr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+  }
+};
+
+TEST_P(PresentLetterboxTest, PictureFillsTheWindowCentredBetweenBlackBars) {
+  const BoxCase& c = GetParam();
+  LPDIRECTDRAWSURFACE prim = Keep(WindowedPrimary(m_pDD));
+  ASSERT_NE(prim, nullptr);
+  Fill(prim, nullptr, 0x0000FF);
+  RECT topLeft = {0, 0, 8, 8}, bottomRight = {792, 592, 800, 600};
+  Fill(prim, &topLeft, 0xFF0000);     // partial presents after the whole one
+  Fill(prim, &bottomRight, 0x00FF00);
+  int w = 0, h = 0;
+  EXPECT_FALSE(TrGetShownWindowPixels(nullptr, 0, &w, &h));
+  ASSERT_EQ(w, c.winW);
+  ASSERT_EQ(h, c.winH);
+  std::vector<uint32_t> shown(size_t(w) * h);
+  ASSERT_TRUE(TrGetShownWindowPixels(shown.data(), shown.size(), nullptr, nullptr));
+  auto at = [&](int x, int y) { return shown[size_t(y) * w + x]; };
+  EXPECT_EQ(at(c.x, c.y), 0xFF0000u) << "the picture's top-left corner";
+  EXPECT_EQ(at(c.x + c.w - 1, c.y + c.h - 1), 0x00FF00u) << "its bottom-right corner";
+  EXPECT_EQ(at(c.x + c.w / 2, c.y + c.h / 2), 0x0000FFu) << "its middle";
+  if (c.x > 0) {
+    EXPECT_EQ(at(c.x - 1, c.y), 0u) << "left bar";
+    EXPECT_EQ(at(c.x + c.w, c.y + c.h - 1), 0u) << "right bar";
+  }
+  if (c.y > 0) {
+    EXPECT_EQ(at(c.x, c.y - 1), 0u) << "top bar";
+    EXPECT_EQ(at(c.x + c.w - 1, c.y + c.h), 0u) << "bottom bar";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PresentLetterboxTest,
+                         ::testing::Values(BoxCase{800, 600, 0, 0, 800, 600}, BoxCase{1000, 600, 100, 0, 800, 600},
+                                           BoxCase{800, 800, 0, 100, 800, 600}, BoxCase{400, 300, 0, 0, 400, 300},
+                                           BoxCase{1280, 1024, 0, 32, 1280, 960},
+                                           BoxCase{1920, 1080, 240, 0, 1440, 1080}));
 
 }  // namespace

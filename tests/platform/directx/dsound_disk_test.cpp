@@ -1,4 +1,4 @@
-// A real SDL audio device: the disk driver writes what the mixer produced to a file.
+// A real audio device: the disk driver writes what the mixer produced to a file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -22,9 +22,8 @@ TEST(DSoundDiskDriverTest, PlayedBuffer_ReachesTheDeviceSampleForSample) {
   int fd = mkstemp(szPath);
   ASSERT_GE(fd, 0);
   close(fd);
-  // Before SDL's audio starts: the disk driver writes the raw frames, in real time.
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", szPath, 1);
+  // Before the device opens: the disk driver writes the raw frames, in real time.
+  DSoundExt_UseOutputDriver("disk", szPath);
   DSoundExt_SetManualMixing(FALSE, 0);
 
   const int n = 4410;
@@ -77,7 +76,7 @@ TEST(DSoundDiskDriverTest, PlayedBuffer_ReachesTheDeviceSampleForSample) {
 class DSoundSilentDriverTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DSoundSilentDriverTest, OneShot_PlaysToItsEnd) {
-  setenv("SDL_AUDIODRIVER", GetParam(), 1);
+  DSoundExt_UseOutputDriver(GetParam(), nullptr);
   DSoundExt_SetManualMixing(FALSE, 0);
   LPDIRECTSOUND pDS = nullptr;
   ASSERT_EQ(DirectSoundCreate(nullptr, &pDS, nullptr), DS_OK);

@@ -1,9 +1,6 @@
 #include "Win32TestSupport.h"
 
-#include "win32/internal/sdl_window.h"
-
-#include <SDL.h>
-
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -180,30 +177,13 @@ TEST_F(MessageTest, TranslateMessageMakesCharacters) {
 }
 
 TEST_F(MessageTest, SdlKeysAndTextBecomeOneCharacter) {
-  SDL_Window* sdl = TrSdlWindowFromHwnd(m_hwnd);
-  ASSERT_NE(sdl, nullptr);
-  auto key = [&](SDL_Scancode sc, SDL_Keycode sym, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = SDL_GetWindowID(sdl);
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = sym;
-    SDL_PushEvent(&e);
-  };
-  auto text = [&](const char* t) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = SDL_GetWindowID(sdl);
-    strncpy(e.text.text, t, sizeof e.text.text - 1);
-    SDL_PushEvent(&e);
-  };
-  key(SDL_SCANCODE_Q, 'a', true);  // a French layout's A key
-  text("a");
-  key(SDL_SCANCODE_Q, 'a', false);
-  key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, true);
-  key(SDL_SCANCODE_F1, SDLK_F1, true);
-  text("\xC3\xA9");  // é, after a key press that already went by: arrives on its own
+  ASSERT_NE(TrNativeWindowToken(m_hwnd), nullptr);
+  ASSERT_TRUE(TrInjectNativeKey(m_hwnd, "Q", "A", TRUE));  // a French layout's A key
+  ASSERT_TRUE(TrInjectNativeText(m_hwnd, "a"));
+  ASSERT_TRUE(TrInjectNativeKey(m_hwnd, "Q", "A", FALSE));
+  ASSERT_TRUE(TrInjectNativeKey(m_hwnd, "Keypad Enter", "Keypad Enter", TRUE));
+  ASSERT_TRUE(TrInjectNativeKey(m_hwnd, "F1", "F1", TRUE));
+  ASSERT_TRUE(TrInjectNativeText(m_hwnd, "\xC3\xA9"));  // é, after a key press that already went by: arrives on its own
   RunQueue(m_hwnd, nullptr);
   auto downs = Only(WM_KEYDOWN);
   ASSERT_EQ(downs.size(), 3u);
@@ -290,14 +270,24 @@ TEST_F(MessageTest, PostsFromWorkerThreadsArriveInOrder) {
 }
 
 TEST_F(MessageTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
-  DWORD uiThread = GetCurrentThreadId();
+  const DWORD uiThread = GetCurrentThreadId();
   LRESULT result = 0;
-  std::thread worker([&] { result = SendMessageA(m_hwnd, WM_GETTEXTLENGTH, 0, 0); });
+  DWORD workerThread = 0;
+  std::thread worker([&] {
+    workerThread = GetCurrentThreadId();
+    result = SendMessageA(m_hwnd, WM_GETTEXTLENGTH, 0, 0);
+  });
+  // The send waits for this thread to take it; the bound only stops a hung test.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   MSG m;
-  while (Only(WM_GETTEXTLENGTH).empty()) PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  while (Only(WM_GETTEXTLENGTH).empty() && std::chrono::steady_clock::now() < deadline)
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+  ASSERT_FALSE(Only(WM_GETTEXTLENGTH).empty()) << "the sent message never reached the window's thread";
   worker.join();
   EXPECT_EQ(result, 4) << "\"Test\"";
-  EXPECT_EQ(GetCurrentThreadId(), uiThread);
+  auto sent = Only(WM_GETTEXTLENGTH);
+  EXPECT_EQ(sent[0].thread, uiThread) << "the procedure ran on the window's own thread";
+  EXPECT_NE(sent[0].thread, workerThread);
 }
 
 TEST_F(MessageTest, GetMessageEndsOnQuit) {

@@ -106,6 +106,27 @@ TEST_F(ProfileTest, Write_KeepsEverythingElse) {
   EXPECT_EQ(GetPrivateProfileIntA("Display", "FullScreen", 5, m_path.c_str()), 0u);
 }
 
+TEST_F(ProfileTest, NamesWithBlanks_ReadBackAsWritten) {
+  // Written names are trimmed; reads, deletes and section calls must trim alike.
+  ASSERT_TRUE(WritePrivateProfileStringA(" Game ", " Level ", "7", m_path.c_str()));
+  EXPECT_NE(Text().find("[Game]\r\nLevel=7\r\n"), std::string::npos) << Text();
+  const struct {
+    const char* section;
+    const char* key;
+  } cases[] = {{" Game ", " Level "}, {"Game", "Level"}, {"\tgame", "level\t"}, {" Display", "FullScreen "}};
+  for (const auto& c : cases) {
+    EXPECT_NE(GetPrivateProfileIntA(c.section, c.key, 0, m_path.c_str()), 0u) << "[" << c.section << "] " << c.key;
+    EXPECT_NE(Read(c.section, c.key), "") << "[" << c.section << "] " << c.key;
+  }
+  char buf[64];
+  EXPECT_EQ(GetPrivateProfileSectionA(" Game ", buf, sizeof buf, m_path.c_str()), 8u);
+  EXPECT_EQ(GetPrivateProfileStringA(" Game ", nullptr, "", buf, sizeof buf, m_path.c_str()), 6u);
+  ASSERT_TRUE(WritePrivateProfileStringA(" Game ", " Level ", "8", m_path.c_str()));
+  EXPECT_EQ(GetPrivateProfileIntA("Game", "Level", 0, m_path.c_str()), 8u) << "the same key, not a second one";
+  ASSERT_TRUE(WritePrivateProfileStringA("Game ", " Level", nullptr, m_path.c_str()));
+  EXPECT_EQ(Read("Game", "Level", "gone"), "gone");
+}
+
 TEST_F(ProfileTest, Write_NullValueDeletesKeyNullKeyDeletesSection) {
   ASSERT_TRUE(WritePrivateProfileStringA("Display", "Hex", nullptr, m_path.c_str()));
   EXPECT_EQ(Read("Display", "Hex", "gone"), "gone");

@@ -54,13 +54,14 @@ struct Recorded {
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
+  DWORD thread;  // where the procedure ran
 };
 inline std::vector<Recorded>& RecordedMessages() {
   static std::vector<Recorded> s;
   return s;
 }
 inline LRESULT CALLBACK RecordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  RecordedMessages().push_back({m, w, l});
+  RecordedMessages().push_back({m, w, l, GetCurrentThreadId()});
   return DefWindowProcA(h, m, w, l);
 }
 inline HWND MakeRecordingWindow(DWORD style = WS_OVERLAPPEDWINDOW & ~WS_THICKFRAME, int width = 806, int height = 644) {

@@ -1,9 +1,5 @@
 #include "Win32TestSupport.h"
 
-#include "win32/internal/sdl_window.h"
-
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +11,7 @@ HWND g_hwndSeenInCreate;
 LRESULT g_createResult = 0;
 
 LRESULT CALLBACK CreateProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  RecordedMessages().push_back({m, w, l});
+  RecordedMessages().push_back({m, w, l, GetCurrentThreadId()});
   if (m == WM_CREATE) {
     g_created = *(CREATESTRUCTA*)l;
     g_createdName = g_created.lpszName ? g_created.lpszName : "";
@@ -82,8 +78,7 @@ TEST_F(WindowTest, Create_SendsMessagesInOrderAndGivesAn800x600Client) {
   EXPECT_EQ(GetWindowLongA(h, GWL_STYLE) & ~WS_CLIPSIBLINGS, (LONG)style);
   EXPECT_EQ(GetMenu(h), m);
   EXPECT_FALSE(IsWindowVisible(h));
-  SDL_Window* sdl = TrSdlWindowFromHwnd(h);
-  EXPECT_NE(sdl, nullptr);
+  EXPECT_NE(TrNativeWindowToken(h), nullptr);
 
   POINT p{0, 0};
   ClientToScreen(h, &p);
@@ -132,13 +127,13 @@ TEST_F(WindowTest, ShowNormal_ActivatesTheApplication_HideDoesNot) {
   EXPECT_FALSE(Contains(RecordedIds(), WM_ACTIVATEAPP)) << "already active";
 }
 
-SDL_Window* g_letGo = nullptr;
+const void* g_letGo = nullptr;
 
 TEST_F(WindowTest, Destroy_SendsDeactivationThenDestroyOnce) {
   HWND h = MakeRecordingWindow();
   ShowWindow(h, SW_SHOWNORMAL);
-  SDL_Window* sdl = TrSdlWindowFromHwnd(h);
-  TrSetSdlWindowDestroyHook([](SDL_Window* w) { g_letGo = w; });
+  const void* sdl = TrNativeWindowToken(h);
+  TrSetNativeWindowDestroyObserver([](const void* w) { g_letGo = w; });
   RecordedMessages().clear();
   EXPECT_TRUE(DestroyWindow(h));
   std::vector<UINT> ids = RecordedIds();
@@ -150,9 +145,9 @@ TEST_F(WindowTest, Destroy_SendsDeactivationThenDestroyOnce) {
   EXPECT_EQ(ids.back(), (UINT)WM_NCDESTROY);
   EXPECT_FALSE(IsWindow(h));
   EXPECT_FALSE(DestroyWindow(h));
-  EXPECT_EQ(TrSdlWindowFromHwnd(h), nullptr);
-  EXPECT_EQ(g_letGo, sdl) << "the renderer's owner hears of it first";
-  TrSetSdlWindowDestroyHook(nullptr);
+  EXPECT_EQ(TrNativeWindowToken(h), nullptr);
+  EXPECT_EQ(g_letGo, sdl) << "the system window goes with its window";
+  TrSetNativeWindowDestroyObserver(nullptr);
 }
 
 TEST_F(WindowTest, DefWindowProc_AltF4ClosesThroughSysCommand) {
@@ -195,19 +190,10 @@ TEST_F(WindowTest, LogicalSizeMapsMousePositions) {
   HWND h = MakeRecordingWindow(WS_POPUP, 1600, 1200);
   ASSERT_NE(h, nullptr);
   TrSetClientLogicalSize(h, 800, 600);
-  SDL_Window* sdl = TrSdlWindowFromHwnd(h);
-  ASSERT_NE(sdl, nullptr);
+  ASSERT_NE(TrNativeWindowToken(h), nullptr);
   TrPumpSdlEvents();
   // Clicks half-way across a double-size window land half-way across the picture.
-  SDL_Event e{};
-  e.type = SDL_MOUSEBUTTONDOWN;
-  e.button.windowID = SDL_GetWindowID(sdl);
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = SDL_PRESSED;
-  e.button.clicks = 1;
-  e.button.x = 800;
-  e.button.y = 600;
-  SDL_PushEvent(&e);
+  ASSERT_TRUE(TrInjectNativeMouseButton(h, 1, TRUE, 800, 600));
   MSG msg;
   bool seen = false;
   while (PeekMessageA(&msg, h, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
@@ -218,6 +204,33 @@ TEST_F(WindowTest, LogicalSizeMapsMousePositions) {
   }
   EXPECT_TRUE(seen);
   EXPECT_TRUE(GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+}
+
+// Mouse positions map through the letterbox the picture is shown in: bars clamp to the edge.
+TEST_F(WindowTest, LetterboxedWindowMapsThroughThePicturesPlace) {
+  struct Case { int winW, winH; int x, y; int cx, cy; } cases[] = {
+      {1000, 600, 100, 0, 0, 0},     {1000, 600, 899, 599, 799, 599}, {1000, 600, 50, 300, 0, 300},
+      {1000, 600, 500, 300, 400, 300}, {800, 800, 400, 99, 400, 0},   {800, 800, 400, 100, 400, 0},
+      {800, 800, 0, 699, 0, 599},    {400, 300, 200, 150, 400, 300},  {400, 300, 399, 299, 798, 598},
+      {1280, 1024, 640, 512, 400, 300}, {1280, 1024, 0, 32, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TrResetWindowSystem();
+    HWND h = MakeRecordingWindow(WS_POPUP, c.winW, c.winH);
+    ASSERT_NE(h, nullptr);
+    TrSetClientLogicalSize(h, 800, 600);
+    TrPumpSdlEvents();
+    ASSERT_TRUE(TrInjectNativeMouseButton(h, 1, TRUE, c.x, c.y));
+    ASSERT_TRUE(TrInjectNativeMouseButton(h, 1, FALSE, c.x, c.y));
+    MSG msg;
+    bool seen = false;
+    while (PeekMessageA(&msg, h, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE)) {
+      seen = true;
+      EXPECT_EQ(LOWORD(msg.lParam), c.cx) << c.winW << "x" << c.winH << " at " << c.x << "," << c.y;
+      EXPECT_EQ(HIWORD(msg.lParam), c.cy) << c.winW << "x" << c.winH << " at " << c.x << "," << c.y;
+    }
+    EXPECT_TRUE(seen);
+  }
 }
 
 TEST_F(WindowTest, ShowCursorKeepsACounter) {

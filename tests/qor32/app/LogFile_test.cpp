@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "app/LogFile.h"
@@ -21,7 +22,7 @@ class CLogFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
     m_dir = fs::temp_directory_path() /
-            ("tr_log_" + std::to_string(::getpid()) + "_" +
+            ("tr_log_" + std::to_string(std::random_device{}()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
@@ -135,6 +136,7 @@ TEST_F(CLogFileTest, ConcurrentWritersAndClose) {
     ASSERT_TRUE(log.Open(path.c_str(), bReopen));
     const int kThreads = 4;
     std::atomic<int> nWritten{0};
+    std::atomic<int> nDone{0};
     std::vector<std::set<int>> accepted(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -144,9 +146,14 @@ TEST_F(CLogFileTest, ConcurrentWritersAndClose) {
           accepted[static_cast<size_t>(t)].insert(i);
           nWritten.fetch_add(1);
         }
+        nDone.fetch_add(1);
       });
     }
-    while (nWritten.load() < 200) std::this_thread::yield();
+    // Close once the writers are under way; writers that stop early, or a hung log, end the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (nWritten.load() < 200 && nDone.load() < kThreads && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    EXPECT_GE(nWritten.load(), 200) << "the writers did not get going";
     log.Close();
     for (std::thread& th : threads) th.join();
     EXPECT_FALSE(Printf(&log, "late\n"));

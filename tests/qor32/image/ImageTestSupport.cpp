@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "directx/ddraw_ext.h"
 #include "image/ImageSetMgr.h"
+#include "imagekit/imagekit.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DDrawMgr/PixelFormat.h"
@@ -103,5 +106,44 @@ void EngineTest::TearDown() {
 }
 
 CDirSurf* EngineTest::BackSurface() const { return m_Engine.m_pDisplayMgr->GetBackBuffer()->GetSurface(); }
+
+namespace {
+// Rows of 0xRRGGBB pixels from the reader, encoded as PNG into the file.
+template <class Reader>
+bool SavePng(int nWidth, int nHeight, Reader read, const std::string& sPath) {
+  CxImage image;
+  if (!image.Create(DWORD(nWidth), DWORD(nHeight), 24)) return false;
+  for (int y = 0; y < nHeight; ++y) {
+    BYTE* pRow = image.GetBits(DWORD(nHeight - 1 - y));
+    for (int x = 0; x < nWidth; ++x) {
+      const DWORD v = read(x, y);
+      pRow[x * 3] = BYTE(v);
+      pRow[x * 3 + 1] = BYTE(v >> 8);
+      pRow[x * 3 + 2] = BYTE(v >> 16);
+    }
+  }
+  BYTE* pPng = nullptr;
+  long nSize = 0;
+  if (!image.Encode(pPng, nSize, IMAGEKIT_FORMAT_PNG)) return false;
+  std::ofstream out(sPath, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(pPng), nSize);
+  std::free(pPng);
+  return bool(out);
+}
+}  // namespace
+
+bool SaveSurfacePng(CDirSurf* pSurf, const std::string& sPath) {
+  return SavePng(pSurf->GetWidth(), pSurf->GetHeight(), [pSurf](int x, int y) { return ReadPixel(pSurf, x, y); }, sPath);
+}
+
+bool SavePresentedPng(const std::string& sPath) {
+  int nWidth = 0, nHeight = 0;
+  TrGetPrimaryPixels(nullptr, 0, &nWidth, &nHeight);
+  if (nWidth < 1 || nHeight < 1) return false;
+  std::vector<uint32_t> pixels(size_t(nWidth) * size_t(nHeight));
+  if (!TrGetPrimaryPixels(pixels.data(), pixels.size(), &nWidth, &nHeight)) return false;
+  return SavePng(nWidth, nHeight, [&](int x, int y) { return DWORD(pixels[size_t(y) * size_t(nWidth) + size_t(x)]); },
+                 sPath);
+}
 
 }  // namespace imagetest

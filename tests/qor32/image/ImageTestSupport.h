@@ -24,6 +24,11 @@ DWORD ReadPixel(CDirSurf* pSurf, int x, int y);
 // Every pixel of the surface against the picture; the first difference as text, empty when none.
 std::string ComparePixels(CDirSurf* pSurf, const Picture& picture, int nTolerance = 0);
 
+// A surface of the display's 32-bit format written as a PNG file.
+bool SaveSurfacePng(CDirSurf* pSurf, const std::string& sPath);
+// The image the player sees, as a PNG file.
+bool SavePresentedPng(const std::string& sPath);
+
 // The archive of image-set folders that the build packs for these tests.
 bool OpenFixtureArchive(CRezMgr* pRezMgr);
 

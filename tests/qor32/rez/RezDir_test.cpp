@@ -184,6 +184,40 @@ TEST(CRezDirTest, DuplicateRecords_FirstItemWinsAndLaterDirectoryBlockWins) {
   EXPECT_EQ(nDirs, 1);
 }
 
+TEST(CRezDirTest, ManyNamesOfOneLength_FoundByNameInBucketOrder) {
+  // Names of one length share a bucket; lookups and the duplicate check must not walk it.
+  const int nItems = 20000, nDirs = 2000;
+  auto Name = [](char c, int i) {
+    std::string s = std::to_string(i);
+    return std::string(1, c) + std::string(6 - s.size(), '0') + s;
+  };
+  std::vector<TestRec> root;
+  for (int i = 0; i < nItems; i++) root.push_back(TestItem(Name('I', i), kPng, std::to_string(i)));
+  for (int i = 0; i < nItems; i += 997) root.push_back(TestItem(Name('i', i), kPng, "repeat"));
+  for (int i = 0; i < nDirs; i++) root.push_back(TestDir(Name('D', i), {TestItem("X", kPng, std::to_string(i))}));
+  std::vector<uint8_t> image = Build(root);
+  CRezMgr rez;
+  ASSERT_TRUE(rez.OpenMemory(image.data(), (DWORD)image.size()));
+  auto DataOf = [](CRezItem* p) { return p ? std::string((const char*)p->GetData(), p->GetSize()) : "(none)"; };
+  EXPECT_EQ(DataOf(rez.FindItem("I000000.PNG")), "0");
+  EXPECT_EQ(DataOf(rez.FindItem("I019999.png")), "19999");
+  EXPECT_EQ(DataOf(rez.FindItem("i000997.PNG")), "997") << "a later name that folds alike is a repeat";
+  EXPECT_EQ(DataOf(rez.FindItem("D001234\\X.PNG")), "1234");
+  EXPECT_EQ(rez.FindItem("I020000.PNG"), nullptr);
+
+  CRezTypeGroup* pPng = rez.GetRoot()->GetTypeGroup(kPng);
+  ASSERT_NE(pPng, nullptr);
+  int nSeen = 0;
+  bool bNewestFirst = true;
+  for (CRezItem* p = pPng->GetFirstItem(); p; p = pPng->GetNextItem(p), nSeen++)
+    bNewestFirst = bNewestFirst && std::string(p->GetName()) == Name('I', nItems - 1 - nSeen);
+  EXPECT_TRUE(bNewestFirst) << "one bucket, newest first";
+  EXPECT_EQ(nSeen, nItems);
+  int nSubDirs = 0;
+  for (CRezDir* p = rez.GetRoot()->GetFirstSubDir(); p; p = rez.GetRoot()->GetNextSubDir(p)) nSubDirs++;
+  EXPECT_EQ(nSubDirs, nDirs);
+}
+
 TEST(CRezDirTest, LookupRules_LongComponentsAndOneCharacterTopFolder) {
   std::string sLong(1023, 'A');
   std::vector<uint8_t> image = Build({TestDir(sLong, {TestDir("AAAAAAA", {TestItem("X", kPng, "deep")})}),

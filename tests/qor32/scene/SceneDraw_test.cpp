@@ -4,12 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "image/ImageSet.h"
 #include "image/ImageSetMgr.h"
-#include "imagekit/imagekit.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "qor32/scene/SceneTestSupport.h"
@@ -35,29 +33,6 @@ int CycleLogic(CSceneObject* pObject) {
   }
   pObject->m_nX += pLogic->m_nWords[0];
   return 0;
-}
-
-// Saves a surface of the display's 32-bit format as a PNG file.
-bool SavePng(CDirSurf* pSurf, const std::string& sPath) {
-  const int nWidth = pSurf->GetWidth(), nHeight = pSurf->GetHeight();
-  CxImage image;
-  if (!image.Create(DWORD(nWidth), DWORD(nHeight), 24)) return false;
-  for (int y = 0; y < nHeight; ++y) {
-    BYTE* pRow = image.GetBits(DWORD(nHeight - 1 - y));
-    for (int x = 0; x < nWidth; ++x) {
-      const DWORD v = ReadPixel(pSurf, x, y);
-      pRow[x * 3] = BYTE(v);
-      pRow[x * 3 + 1] = BYTE(v >> 8);
-      pRow[x * 3 + 2] = BYTE(v >> 16);
-    }
-  }
-  BYTE* pPng = nullptr;
-  long nSize = 0;
-  if (!image.Encode(pPng, nSize, IMAGEKIT_FORMAT_PNG)) return false;
-  std::ofstream out(sPath, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(pPng), nSize);
-  std::free(pPng);
-  return bool(out);
 }
 
 TEST_F(SceneTest, LayeredAnimatedScene_DrawnIntoTheBackBuffer) {
@@ -108,7 +83,7 @@ TEST_F(SceneTest, LayeredAnimatedScene_DrawnIntoTheBackBuffer) {
 
   const char* pszBuild = std::getenv("TR_BUILD");
   const std::string sPath = std::string(pszBuild ? pszBuild : ".") + "/scene_frame.png";
-  EXPECT_TRUE(SavePng(BackSurface(), sPath)) << sPath;
+  EXPECT_TRUE(imagetest::SaveSurfacePng(BackSurface(), sPath)) << sPath;
 }
 
 }  // namespace

@@ -6,8 +6,6 @@ tr_add_test(qor32_scene_utils_test
   LIBS qor platform)
 
 # The timed sprite list draws into the display of a started engine.
-if(TARGET image_test_support)
-  tr_add_test(qor32_timedsprite_test
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimedSpriteList_test.cpp
-    LIBS image_test_support qor platform)
-endif()
+tr_add_test(qor32_timedsprite_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TimedSpriteList_test.cpp
+  LIBS image_test_support qor platform)

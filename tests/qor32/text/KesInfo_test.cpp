@@ -76,6 +76,43 @@ TEST(CKesInfoTest, Parse_RecordsKeepFileOrderAndTypesAreCaseless) {
   EXPECT_EQ(info.m_pFirstType->m_pNext, info.m_pLastType);
 }
 
+TEST(CKesInfoTest, Parse_ManyTypesAndPairs_KeepOrderAndFirstWins) {
+  // Thousands of types and of pairs in one record: the index must give what the lists give.
+  std::string s;
+  const int nTypes = 5000, nPairs = 20000;
+  for (int i = 0; i < nTypes; i++) s += "[t" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+  s += "[big]\n";
+  for (int i = 0; i < nPairs; i++) s += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < nPairs; i += 1000) s += "KEY" + std::to_string(i) + "=again\n";
+  s += "[T17]\nv=second\n";
+  CKesInfo info;
+  info.Parse(s.data(), s.size());
+  int nSeen = 0;
+  bool bInOrder = true;
+  for (CKesInfoType* p = info.m_pFirstType; p && nSeen < nTypes; p = p->m_pNext, nSeen++)
+    bInOrder = bInOrder && std::string(p->m_pszName) == "t" + std::to_string(nSeen);
+  EXPECT_TRUE(bInOrder) << "types in order of first appearance";
+  EXPECT_STREQ(info.m_pLastType->m_pszName, "big");
+  CKesInfoType* p17 = info.FindType("t17");
+  ASSERT_NE(p17, nullptr);
+  ASSERT_NE(p17->m_pFirstRecord->m_pNext, nullptr) << "[T17] is a second record of t17";
+  EXPECT_STREQ(p17->m_pFirstRecord->m_pNext->GetValue("v", ""), "second");
+
+  CKesInfoRecord* pBig = info.FindRecord("BIG", nullptr, nullptr, true);
+  ASSERT_NE(pBig, nullptr);
+  int nPair = 0;
+  bInOrder = true;
+  for (CKesInfoPair* p = pBig->m_pFirstPair; p; p = p->m_pNext, nPair++)
+    bInOrder = bInOrder && std::string(p->m_pszValue) == std::to_string(nPair);
+  EXPECT_TRUE(bInOrder) << "pairs in file order, repeats dropped";
+  EXPECT_EQ(nPair, nPairs);
+  EXPECT_STREQ(pBig->GetValue("key19000", ""), "19000") << "the first of a repeated name wins, in any case";
+  EXPECT_EQ(info.GetInt("t4999", nullptr, nullptr, "V", -1, true), 4999);
+  EXPECT_EQ(info.FindRecord("t12", "v", "12", true), info.FindType("T12")->m_pFirstRecord);
+  info.Clear();
+  EXPECT_EQ(info.FindType("t1"), nullptr) << "the index goes with the store";
+}
+
 TEST(CKesInfoTest, GetInt_And_GetBool_ReadValues) {
   struct IntCase {
     const char* pszValue;

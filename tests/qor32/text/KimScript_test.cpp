@@ -81,24 +81,60 @@ TEST_F(KimScriptTest, Header_And_StartResults) {
   EXPECT_EQ(RunKimScript(&m_Reader, nullptr, 10, &m_Image, 7, 24, &m_Text), KIM_ERR_NOSCRIPT);
 }
 
-TEST_F(KimScriptTest, BadArguments_FailThePicture) {
+TEST_F(KimScriptTest, FailingCommands_AreSkippedAndCounted) {
+  // Each failing line is counted, and the fill after it still runs.
   const char* scripts[] = {
       "fill 1 2 3 0 0 1",               // missing an argument
-      "fill 1 2 x 0 0 1 1",             // not a number
-      "fill 1 2 99999999999 0 0 1 1",   // beyond 32 bits
-      "fill 256 0 0 0 0 1 1",           // a colour out of range
       "draw kim/none.png 0 0",          // a missing picture
       "draw kim/test/broken.png 0 0",   // a picture that does not decode
       "draw kim/test/pic.bmp 0 0",      // an ending that cannot be read
       "draw kim/test/pic.png 49 0",     // at the image's right edge
+      "draw kim/test/pic.png 0",
       "drawtrans kim/test/pic.png 0 0 1 2",
       "text BLOCK 0 0 10 10 Sans",      // no sizes
-      "text BLOCK 0 0 10 10 Sans 0 896 255 255 255 300",  // opacity out of range
+      "text",
+      "textallimg BLOCK 1",
       "setifcolorandnearcolor 1 1 1 2 2 2",
+      "flipinregion 0 0 1",
   };
-  for (const char* psz : scripts) EXPECT_EQ(Run(std::string("KIM 1.0\nstartsize 49 49\n") + psz + "\n"), KIM_ERR_COMMAND) << psz;
-  EXPECT_EQ(Run("KIM 1.0\nstartsize 2 2\nsetifcolorandnearcolor 1 1 1 2 2 2 3 3 3\n"), KIM_ERR_COMMAND)
-      << "needs at least 3x3 pixels";
+  for (const char* psz : scripts) {
+    ASSERT_EQ(Run(std::string("KIM 1.0\nstartsize 49 49\n") + psz + "\nfill 0 255 0 0 0 0 0\n"), 3) << psz;
+    EXPECT_TRUE(Same(At(0, 0), kGreen)) << psz << ": the script goes on";
+    EXPECT_TRUE(Same(At(48, 48), kBlack)) << psz << ": the failed command drew nothing";
+  }
+  EXPECT_EQ(Run("KIM 1.0\nstartsize 2 2\nsetifcolorandnearcolor 1 1 1 2 2 2 3 3 3\n"), 2) << "needs 3x3, skipped";
+  ASSERT_EQ(Run("KIM 1.0\nstartsize 4 4\nfill 9 9 9 0 0 3 3\n"), 2);
+  EXPECT_EQ(RunKimScript(&m_Reader, reinterpret_cast<const uint8_t*>("KIM 1.0\nstartsize 4 4\ndraw kim/test/pic.png 0 0\n"),
+                         44, &m_Image, IMAGEKIT_FORMAT_WBMP, 24, &m_Text),
+            2);
+  EXPECT_EQ(RunKimScript(nullptr, reinterpret_cast<const uint8_t*>("KIM 1.0\nstartsize 4 4\ndraw kim/test/pic.png 0 0\n"),
+                         44, &m_Image, IMAGEKIT_FORMAT_WBMP, 24, &m_Text),
+            2)
+      << "no archive reader: the picture commands fail and are counted";
+}
+
+TEST_F(KimScriptTest, Numbers_ReadLeniently_ColoursClamped) {
+  // Numbers: a sign, then digits up to the first other character; no digits reads as 0.
+  const struct {
+    const char* pszFill;
+    RGBQUAD want;
+  } cases[] = {
+      {"fill 300 -4 255 0 0 0 0", RGBQUAD{255, 0, 255, 0}},
+      {"fill 1 2 x 0 0 0 0", RGBQUAD{0, 2, 1, 0}},
+      {"fill 12ab +7 99999999999 0 0 0 0", RGBQUAD{255, 7, 12, 0}},
+      {"fill -99999999999 0 0 0 0 0 0", RGBQUAD{0, 0, 0, 0}},
+      {"fill 255 255 255 zero 0 0 0", kWhite},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run(std::string("KIM 1.0\nstartsize 3 3\nfill 9 9 9 0 0 2 2\n") + c.pszFill + "\n"), 3) << c.pszFill;
+    EXPECT_TRUE(Same(At(0, 0), c.want)) << c.pszFill;
+    EXPECT_TRUE(Same(At(1, 1), RGBQUAD{9, 9, 9, 0})) << c.pszFill << ": only the clamped rectangle";
+  }
+  ASSERT_EQ(Run("KIM 1.0\nstartsize 3 3\nfill 255 0 0 0 0 2 2\nsetifcolor 999 0 0 0 0 999\n"), 3);
+  EXPECT_TRUE(Same(At(1, 1), kBlue)) << "both colours clamped";
+  ASSERT_EQ(Run("KIM 1.0\nstartsize 3 3\ndrawtrans kim/test/keyed.png 0 0 300 -1 300\n"), 2);
+  EXPECT_TRUE(Same(At(0, 0), kBlack)) << "the key clamps to magenta";
+  EXPECT_TRUE(Same(At(1, 1), kWhite));
 }
 
 TEST_F(KimScriptTest, Fill_CoversTheClampedRectangleEitherWayRound) {
@@ -110,7 +146,11 @@ TEST_F(KimScriptTest, Fill_CoversTheClampedRectangleEitherWayRound) {
     EXPECT_EQ(nOff, 0) << psz;
   }
   ASSERT_EQ(Run("KIM 1.0\nstartsize 4 4\nfill 255 255 255 10 0 20 3\n"), 2);
-  EXPECT_TRUE(Same(At(3, 0), kBlack)) << "a rectangle wholly outside touches nothing";
+  EXPECT_TRUE(Same(At(3, 0), kWhite)) << "a rectangle right of the image clamps to its last column";
+  EXPECT_TRUE(Same(At(3, 3), kWhite));
+  EXPECT_TRUE(Same(At(2, 0), kBlack));
+  ASSERT_EQ(Run("KIM 1.0\nstartsize 4 3\nfill 255 0 0 0 0 0 0\nflipinregion 0 -10 0 99\n"), 3);
+  EXPECT_TRUE(Same(At(0, 2), kRed)) << "a region clamps to the image too";
 }
 
 TEST_F(KimScriptTest, Draw_KeepsTheVisiblePartInPlace) {

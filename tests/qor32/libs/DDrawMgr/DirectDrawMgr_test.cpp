@@ -69,7 +69,7 @@ TEST_F(DDrawMgrTest, ListDisplayModes_AscendingByWidthHeightDepth) {
     EXPECT_TRUE(bOrdered) << "entry " << i;
   }
   EXPECT_EQ(m_pMgr->GetDisplayModeDesc(0)->dwWidth, 640u);
-  EXPECT_EQ(m_pMgr->GetDisplayModeDesc(0)->ddpfPixelFormat.dwRGBBitCount, 16u);
+  EXPECT_EQ(m_pMgr->GetDisplayModeDesc(0)->ddpfPixelFormat.dwRGBBitCount, 8u) << "palettised modes come first";
   EXPECT_EQ(m_pMgr->GetDisplayModeDesc(n), nullptr);
 }
 

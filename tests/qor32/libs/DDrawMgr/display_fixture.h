@@ -9,7 +9,6 @@
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DirectDrawMgr.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
-#include "win32/internal/sdl_window.h"
 #include "win32/win32_ext.h"
 #include "win32/windows.h"
 

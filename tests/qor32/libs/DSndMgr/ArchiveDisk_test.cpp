@@ -3,7 +3,6 @@
 // with the items' own decode. A program of its own, since it picks SDL's driver.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,14 +125,8 @@ off_t FileSize(const char* pszPath) {
   return stat(pszPath, &st) == 0 ? st.st_size : 0;
 }
 
-bool HasDiskDriver() {
-  for (int i = 0; i < SDL_GetNumAudioDrivers(); i++)
-    if (std::strcmp(SDL_GetAudioDriver(i), "disk") == 0) return true;
-  return false;
-}
-
 TEST(ArchiveSoundDiskTest, EffectAndTrack_ReachTheDeviceAsDecoded) {
-  if (!HasDiskDriver()) GTEST_SKIP() << "this SDL has no disk audio driver";
+  if (!DSoundExt_HasOutputDriver("disk")) GTEST_SKIP() << "this SDL has no disk audio driver";
   char szPath[] = "/tmp/archive_disk_XXXXXX";
   int fd = mkstemp(szPath);
   ASSERT_GE(fd, 0);
@@ -142,9 +135,8 @@ TEST(ArchiveSoundDiskTest, EffectAndTrack_ReachTheDeviceAsDecoded) {
     const char* psz;
     ~Cleanup() { std::remove(psz); }
   } cleanup{szPath};
-  // Before SDL's audio starts: the disk driver writes the raw device frames, in real time.
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", szPath, 1);
+  // Before the device opens: the disk driver writes the raw device frames, in real time.
+  DSoundExt_UseOutputDriver("disk", szPath);
   DSoundExt_SetManualMixing(FALSE, 0);
   DSoundExt_SetForeground(TRUE);
 
@@ -161,9 +153,7 @@ TEST(ArchiveSoundDiskTest, EffectAndTrack_ReachTheDeviceAsDecoded) {
 
   CQorSoundMgr mgr;
   ASSERT_TRUE(mgr.Init(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1000)), 1));
-  const char* pszDriver = SDL_GetCurrentAudioDriver();
-  ASSERT_TRUE(pszDriver && std::strcmp(pszDriver, "disk") == 0)
-      << "the device did not open on the disk driver: " << SDL_GetError();
+  ASSERT_STREQ(DSoundExt_CurrentOutputDriver(), "disk") << "the device did not open on the disk driver";
   const DWORD dwMixRate = DSoundExt_GetMixRate(mgr.GetDevice());
   ASSERT_GT(dwMixRate, 0u);
   const std::vector<int16_t> clickOut = RenderAsMixer(click, dwMixRate);

@@ -86,6 +86,8 @@ TEST(DecodeOggToPcmTest, OrigSize_DecidesTheLengthOrTheResult) {
       {"16000", OGG_DECODE_OK, 16000}, {"20000", OGG_DECODE_OK, 20000}, {"1000", OGG_DECODE_OK, 1000},
       {"0", OGG_DECODE_NO_SIZE, 0},    {nullptr, OGG_DECODE_NO_SIZE, 0}, {"abc", OGG_DECODE_NO_SIZE, 0},
       {"-50", OGG_DECODE_NO_SIZE, 0},  {"99999999999999999999", OGG_DECODE_NO_SIZE, 0},
+      // A small item asking for a huge block is refused rather than allocated.
+      {"2147483647", OGG_DECODE_NO_SIZE, 0}, {"67108865", OGG_DECODE_NO_SIZE, 0},
   };
   for (const auto& c : aCases) {
     SCOPED_TRACE(c.pszOrigSize ? c.pszOrigSize : "(none)");

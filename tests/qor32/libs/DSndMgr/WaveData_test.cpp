@@ -111,6 +111,72 @@ TEST(AcmToPcm16Test, ImaAdpcmStereo_BecomesSixteenBitStereo) {
   EXPECT_FALSE(AcmToPcm16(reinterpret_cast<const WAVEFORMATEX*>(pFormat), pData, dwData, &out, nullptr, &dwPcm));
 }
 
+// A compressed format record with its samples-per-block extra, as a WAVE "fmt " body has it.
+// MS ADPCM also carries its predictor table: the count, then the seven standard pairs.
+std::vector<uint8_t> AdpcmFormat(WORD wTag, WORD nChannels, WORD nBlockAlign, WORD nSamplesPerBlock) {
+  const int16_t aCoef[] = {7, 256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232};
+  const size_t nCoef = wTag == WAVE_FORMAT_ADPCM ? sizeof aCoef : 0;
+  std::vector<uint8_t> v(sizeof(WAVEFORMATEX) + 2 + nCoef);
+  WAVEFORMATEX f{};
+  f.wFormatTag = wTag;
+  f.nChannels = nChannels;
+  f.nSamplesPerSec = 22050;
+  f.nBlockAlign = nBlockAlign;
+  f.wBitsPerSample = 4;
+  f.cbSize = WORD(2 + nCoef);
+  std::memcpy(v.data(), &f, sizeof f);
+  std::memcpy(v.data() + sizeof f, &nSamplesPerBlock, 2);
+  if (nCoef) std::memcpy(v.data() + sizeof f + 2, aCoef, nCoef);
+  return v;
+}
+
+bool Convert(const std::vector<uint8_t>& format, const std::vector<uint8_t>& data) {
+  WAVEFORMATEX out{};
+  void* pPcm = nullptr;
+  DWORD dwPcm = 0;
+  bool b = AcmToPcm16(reinterpret_cast<const WAVEFORMATEX*>(format.data()), data.data(), DWORD(data.size()), &out,
+                      &pPcm, &dwPcm);
+  EXPECT_EQ(b, pPcm != nullptr) << "a block only on success";
+  std::free(pPcm);
+  return b;
+}
+
+TEST(AcmToPcm16Test, SamplesPerBlock_MustFitTheBlock) {
+  // IMA: 4 header bytes and one sample per channel, then two samples a byte; MS: 7 bytes and two.
+  const struct {
+    const char* pszWhat;
+    WORD wTag, nChannels, nBlockAlign, nSamplesPerBlock;
+    bool bOk;
+  } aCases[] = {
+      {"a 1-byte IMA block claiming 65535 samples", WAVE_FORMAT_IMA_ADPCM, 1, 1, 65535, false},
+      {"IMA mono 256 at its most", WAVE_FORMAT_IMA_ADPCM, 1, 256, 505, true},
+      {"IMA mono 256, one more", WAVE_FORMAT_IMA_ADPCM, 1, 256, 506, false},
+      {"IMA stereo 512 at its most", WAVE_FORMAT_IMA_ADPCM, 2, 512, 505, true},
+      {"IMA stereo 512, one more", WAVE_FORMAT_IMA_ADPCM, 2, 512, 506, false},
+      {"MS mono 256 at its most", WAVE_FORMAT_ADPCM, 1, 256, 500, true},
+      {"MS mono 256, one more", WAVE_FORMAT_ADPCM, 1, 256, 501, false},
+      {"MS stereo 6 bytes: shorter than its headers", WAVE_FORMAT_ADPCM, 2, 6, 2, false},
+  };
+  for (const auto& c : aCases) {
+    // Zero bytes decode to silence in both formats; only the format decides here.
+    std::vector<uint8_t> data(size_t(c.nBlockAlign) * 4, 0);
+    EXPECT_EQ(Convert(AdpcmFormat(c.wTag, c.nChannels, c.nBlockAlign, c.nSamplesPerBlock), data), c.bOk) << c.pszWhat;
+  }
+}
+
+TEST(AcmToPcm16Test, DecodedSizeAbove64MiB_IsRefused) {
+  // GSM 6.10 turns 65 bytes into 640: 6.5 MiB of it would decode to more than 64 MiB.
+  std::vector<uint8_t> format(sizeof(WAVEFORMATEX));
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_GSM610;
+  f.nChannels = 1;
+  f.nSamplesPerSec = 8000;
+  f.nBlockAlign = 65;
+  std::memcpy(format.data(), &f, sizeof f);
+  const size_t nBlocks = 64u * 1024 * 1024 / 640 + 1;
+  EXPECT_FALSE(Convert(format, std::vector<uint8_t>(nBlocks * 65, 0)));
+}
+
 TEST_F(SoundMgrTest, LoadWave_PcmAndImaAdpcm_FillTheBufferWithTheSamples) {
   std::vector<int16_t> src = fx::Sine(1, 22050, 2205, 440.0, 12000);
   for (int nSubtype : {SF_FORMAT_PCM_16, SF_FORMAT_IMA_ADPCM}) {

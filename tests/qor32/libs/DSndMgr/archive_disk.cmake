@@ -3,7 +3,3 @@
 tr_add_test(DSndMgr_disk_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ArchiveDisk_test.cpp
   LIBS tinselrail_res qor platform)
-if(NOT TARGET PkgConfig::SDL2)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-endif()
-target_link_libraries(DSndMgr_disk_test PRIVATE PkgConfig::SDL2)

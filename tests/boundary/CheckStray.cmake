@@ -1,0 +1,17 @@
+# Builds each stray-include target ("target|header"); every one must fail, and fail on its header.
+foreach(case ${TARGETS})
+  string(REPLACE "|" ";" case ${case})
+  list(GET case 0 target)
+  list(GET case 1 header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  set(all "${out}${err}")
+  if(result EQUAL 0)
+    message(FATAL_ERROR "${target} built: a stray include of ${header} outside platform/ was accepted")
+  endif()
+  string(REPLACE "." "\\." pattern "${header}")
+  if(NOT all MATCHES "${pattern}: No such file or directory" AND NOT all MATCHES "${pattern} is reached only inside platform/")
+    message(FATAL_ERROR "${target} failed, but not on its include of ${header}:\n${all}")
+  endif()
+  message(STATUS "${target}: ${header} refused")
+endforeach()
