@@ -26,6 +26,7 @@
 #include "shell/GameUtil.h"
 #include "shell/MessageBoxState.h"
 #include "shell/Music.h"
+#include "shell/OptionsState.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
 #include "text/KesInfo.h"
@@ -120,7 +121,6 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
   OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
 }
 void ShowAbout() {}
-void OpenOptionsDialog() {}
 // Courier, then Scenic.
 void ClearLocalHighScores() {
   g_pLocalBoards[0].Clear();
@@ -624,7 +624,7 @@ bool CGameMgr::OnCommand(int nNotify, int nId, LPARAM lParam) {
       if (!ToggleScreenMode()) LogDebug("Toggle Screen failed!!!\n");
       return true;
     case ID_OPTIONS:
-      OpenOptionsDialog();
+      OpenOptionsDialog(true);
       return true;
     case ID_CHANGESTATE:
       g_StateMgr.ChangeState((int)lParam, 0, 0, 0);

@@ -25,9 +25,12 @@
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
+#include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
+#include "shell/LoadingState.h"
 #include "shell/StateFactory.h"
 #include "shell/StateNames.h"
+#include "shell/Transitions.h"
 #include "shell/WinMain.h"
 #include "win32/win32_ext.h"
 
@@ -56,6 +59,8 @@ struct Options {
   std::string sArgs;
   std::string sDir;
   bool bRealClock = false;
+  std::string sLoadingScreen;     // the loading screen as it ends
+  std::string sTransitionScreen;  // the first transition half-way
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -226,6 +231,16 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "close") return ev.args.empty() ? true : bad("takes no arguments");
+  if (k == "command") {
+    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) ||
+        (ev.args.size() == 2 && !ParseInt(ev.args[1], &n)))
+      return bad("expected ID [LPARAM]");
+    return true;
+  }
+  if (k == "push") {
+    if (ev.args.size() != 1 || !ParseInt(ev.args[0], &n)) return bad("expected a state id");
+    return true;
+  }
   return bad("unknown event");
 }
 
@@ -250,6 +265,18 @@ void Deliver(const Event& ev, HWND hWnd) {
     int n = 0;
     ParseInt(ev.args[0], &n);
     TrInjectInput(hWnd, WM_ACTIVATEAPP, (WPARAM)n, 0);
+  }
+  if (k == "command") {
+    int nId = 0, nParam = 0;
+    ParseInt(ev.args[0], &nId);
+    if (ev.args.size() == 2) ParseInt(ev.args[1], &nParam);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)nId, (LPARAM)nParam);
+  }
+  // A dialog opened over the current screen, as the screen that owns it would.
+  if (k == "push") {
+    int nState = 0;
+    ParseInt(ev.args[0], &nState);
+    if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
@@ -469,11 +496,55 @@ bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt, bool bWindow = f
   return true;
 }
 
+// The loading screen with the bar as far as the loaders took it, just before it ends.
+class CDriveLoadingState : public CLoadingState {
+public:
+  void Term() override {
+    std::string sWhy;
+    if (!g_Run.opt.sLoadingScreen.empty()) {
+      if (ShootScreen(g_Run.opt.sLoadingScreen, &sWhy))
+        printf("drive: loading (%i%%): saved the screen as %s\n", s_nPercent, g_Run.opt.sLoadingScreen.c_str());
+      else
+        Failed("loading", sWhy);
+    }
+    CLoadingState::Term();
+  }
+  static void Failed(const char* pszWhat, const std::string& sWhy) {
+    printf("drive: %s: no screen saved (%s)\n", pszWhat, sWhy.c_str());
+    ++g_Run.nShotFailures;
+  }
+};
+
+CState* NewDriveLoadingState() { return new CDriveLoadingState(); }
+
+// Saves the screen once the first transition has shown half of it.
+class CHalfWayObserver : public CTransitionSink {
+public:
+  void ShowRect(const RECT& rc) override {
+    if (m_bDone) return;
+    m_nPixels += (long)(rc.right - rc.left) * (rc.bottom - rc.top);
+    if (m_nPixels < GAME_SCREEN_WIDTH * GAME_SCREEN_HEIGHT / 2) return;
+    m_bDone = true;
+    std::string sWhy;
+    if (ShootScreen(g_Run.opt.sTransitionScreen, &sWhy))
+      printf("drive: transition half-way: saved the screen as %s\n", g_Run.opt.sTransitionScreen.c_str());
+    else
+      CDriveLoadingState::Failed("transition", sWhy);
+  }
+  void Step(DWORD) override {}
+  void BlockShown() override {}
+  long m_nPixels = 0;
+  bool m_bDone = false;
+};
+
+CHalfWayObserver g_HalfWay;
+
 int Usage() {
   fprintf(stderr,
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
           "                        [--window FRAME:PATH]\n"
-          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n");
+          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
+          "                        [--loading-screen PATH] [--transition-screen PATH]\n");
   return 2;
 }
 
@@ -495,6 +566,10 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       pOpt->sArgs = argv[++i];
     } else if (a == "--dir" && bHasValue) {
       pOpt->sDir = argv[++i];
+    } else if (a == "--loading-screen" && bHasValue) {
+      pOpt->sLoadingScreen = argv[++i];
+    } else if (a == "--transition-screen" && bHasValue) {
+      pOpt->sTransitionScreen = argv[++i];
     } else if (a == "--log") {
       pOpt->bLog = true;
     } else if (a == "--real-clock") {
@@ -558,6 +633,8 @@ int main(int argc, char** argv) {
 
   TrRegisterGameResources();
   RegisterStandIns();
+  if (!opt.sLoadingScreen.empty()) SetStateCreator(STATE_LOADING, NewDriveLoadingState);
+  if (!opt.sTransitionScreen.empty()) SetTransitionObserver(&g_HalfWay);
   QorSetIdleHook(OnIdlePass);
   std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
   cmdLine.push_back('\0');
@@ -565,6 +642,7 @@ int main(int argc, char** argv) {
   int nResult = WinMain(GetModuleHandleA(nullptr), nullptr, cmdLine.data(), SW_SHOWNORMAL);
   DWORD dwElapsed = timeGetTime() - dwStart;
   QorSetIdleHook(nullptr);
+  SetTransitionObserver(nullptr);
 
   printf("drive: WinMain returned %d\n", nResult);
   if (!g_Run.bWindowSeen) printf("drive: no window was made\n");
