@@ -100,6 +100,8 @@ public:
   bool m_bStoredUnread;
 
 private:
+  CHighScoreMgr(const CHighScoreMgr&) = delete;
+  CHighScoreMgr& operator=(const CHighScoreMgr&) = delete;
   void ReadEntriesFromClient(bool bWithPosts);
 };
 

@@ -14,7 +14,10 @@
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
 #include "net/KesServerPost.h"
+#include "pictures/PictureDatabase.h"
 #include "rez/RezMgr.h"
+#include "play/GameLogics.h"
+#include "play/TrainMgr.h"
 #include "scene/SceneMgr.h"
 #include "scores/HighScoreMgr.h"
 #include "shell/CommandIds.h"
@@ -68,13 +71,6 @@ BYTE g_bPaused = 0;
 int g_nMessageBoxAnswer = 0;
 ULONGLONG g_GameStartTime = 0;
 char g_sGameGuid[64] = "";
-int g_nGameMode = 1;
-int g_nScore = 0;
-int g_nLevel = 1;
-int g_nSinglesAwarded = 0;
-int g_nCarTimeTotal = 0;
-int g_nCarsCompleted = 0;
-int g_nPlayPhase = 0;
 
 CRezMgr g_RezMgr;
 COggSoundDecoder* g_pOggDecoder = nullptr;
@@ -100,9 +96,7 @@ void InitLeaderboards() {
     g_pAllTimeBoards[nMode].Init(apszModes[nMode], nMode == 1, HIGHSCORE_SERVER_ENTRIES);
   }
 }
-bool LoadPictureDatabaseFile(const char* pszPath) { return pszPath != nullptr; }
-void SavePictureDatabaseFile(const char* pszPath) {}
-void TermTrainManager() {}
+void TermTrainManager() { g_TrainMgr.Term(); }
 void TermLeaderboards() {
   for (int nMode = 0; nMode < 2; ++nMode) {
     g_pDailyBoards[nMode].Term();
@@ -110,7 +104,7 @@ void TermLeaderboards() {
   }
 }
 void StopNetworkCommunications() { g_pServerPost->Term(); }
-void RegisterGameLogics() {}
+void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
 // the default header with OK), body font 15.
@@ -132,9 +126,12 @@ void ClearLocalHighScores() {
   g_pLocalBoards[0].Clear();
   g_pLocalBoards[1].Clear();
 }
-void RemoveCustomPictures() {}
+void RemoveCustomPictures() { g_PictureDb.RemoveCustomPictures(); }
 void ResetGameRecordForNewGame() {}
-void PrepareNewGamePictures() {}
+void PrepareNewGamePictures() {
+  g_PictureDb.ResetCustomUseCounts();
+  g_PictureDb.MarkStockPicturesUsed();
+}
 void PostEmailAddress(LPARAM lParam) {}
 void OfferEmailCapture() {}
 bool LoadSavedGame() { return false; }
@@ -430,16 +427,7 @@ bool CGameMgr::Init(CQorWnd* pWnd, const char* pszCmdLine) {
 }
 
 bool CGameMgr::LoadPictureDatabase() {
-  if (LoadPictureDatabaseFile(g_sPictureDbPath)) return true;
-  // Only a missing file is rebuilt from the built-in pictures: one that exists but does not load
-  // may hold the player's own pictures and is left as it is.
-  if (GetFileAttributesA(g_sPictureDbPath) == INVALID_FILE_ATTRIBUTES &&
-      ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-      LoadPictureDatabaseFile(g_sPictureDbPath))
-    return true;
-  snprintf(g_sPictureDbPath, sizeof(g_sPictureDbPath), "c:\\%s", "Tinselrail.dat");
-  return ExtractResourceToFile(g_hInstance, "PICTURES", "PICDB", g_sPictureDbPath) &&
-         LoadPictureDatabaseFile(g_sPictureDbPath);
+  return StartPictureDatabase(g_hInstance, g_sPictureDbPath, sizeof(g_sPictureDbPath));
 }
 
 bool CGameMgr::CheckWindowModeSettings() {
@@ -517,7 +505,8 @@ void CGameMgr::Term() {
     GameLog("Saving options...\n");
     SaveOptions();
   }
-  if (m_bPictureDbLoaded) SavePictureDatabaseFile(g_sPictureDbPath);
+  if (m_bPictureDbLoaded && !g_PictureDb.Save(g_sPictureDbPath, false))
+    GameLog("ERROR - The picture database could not be saved\n");
   m_bOptionsLoaded = false;
   m_bPictureDbLoaded = false;
 
@@ -529,6 +518,8 @@ void CGameMgr::Term() {
 
   // The states go while the engine they draw with still exists; at exit it may be gone first.
   g_StateMgr.Term();
+  // Cars may still hold picture bytes until their states are gone.
+  g_PictureDb.Free();
   GameLog("Terminating Qor...\n");
   g_QorEngine.Term();
 

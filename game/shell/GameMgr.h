@@ -3,6 +3,7 @@
 #include "app/QorGame.h"
 #include "image/ImageDecoder.h"
 #include "libs/DSndMgr/SoundEntry.h"
+#include "play/GameRecord.h"
 #include "win32/windows.h"
 
 class CRezMgr;
@@ -55,15 +56,8 @@ extern int g_nMessageBoxAnswer;
 // The running game's start (file time) and GUID.
 extern ULONGLONG g_GameStartTime;
 extern char g_sGameGuid[64];
-// The running game's record that its score entry reads: mode (1 Scenic, 2 Courier), score,
-// level, singles awarded, and the finished cars' total time (ms) and number.
-extern int g_nGameMode;
-extern int g_nScore;
-extern int g_nLevel;
-extern int g_nSinglesAwarded;
-extern int g_nCarTimeTotal;
-extern int g_nCarsCompleted;
-extern int g_nPlayPhase;  // 1..11 while a game runs
+// The running game's record (mode, score, level, singles awarded, the finished cars) lives with
+// the play screen.
 
 // The archive "TINSELRAIL" of the executable.
 extern CRezMgr g_RezMgr;

@@ -290,13 +290,14 @@ bool ExtractResourceToFile(HMODULE hModule, const char* pszName, const char* psz
   if (hFile == INVALID_HANDLE_VALUE) return false;
   DWORD dwWritten = 0;
   BOOL bWritten = WriteFile(hFile, pData, dwSize, &dwWritten, nullptr);
+  BOOL bFlushed = FlushFileBuffers(hFile);
   BOOL bClosed = CloseHandle(hFile);
-  if (!bWritten || !bClosed || dwWritten != dwSize) {
+  if (!bWritten || !bFlushed || !bClosed || dwWritten != dwSize) {
     DeleteFileA(szTemp);
     return false;
   }
-  DeleteFileA(pszFile);
-  if (!MoveFileA(szTemp, pszFile)) {
+  // One step: there is never a moment without a file at the path.
+  if (!MoveFileExA(szTemp, pszFile, MOVEFILE_REPLACE_EXISTING)) {
     DeleteFileA(szTemp);
     return false;
   }

@@ -10,7 +10,7 @@
 #include "image/ImageSetMgr.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "shell/GameUtil.h"
-#include "shell/SaveWords.h"
+#include "scene/SaveBytes.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ BYTE* CNumberDisplay::Save(BYTE* pBuffer) const {
   BYTE* p = pBuffer;
   for (int n : {(int)m_dwFlags, m_nValue, m_nDigitWidth, m_nX, m_nY, m_nWidth, m_nSpacing, m_nBackgroundX,
                 m_nBackgroundY, m_nSeparatorFrame, m_nSuffixFrame})
-    p = PutSaveWord(p, (DWORD)n);
+    p = PutU32(p, (DWORD)n);
   memset(p, 0, NUMDISP_NAME_FIELD);
   if (m_pImageSet != nullptr) snprintf((char*)p, NUMDISP_NAME_FIELD, "%s", m_pImageSet->GetName());
   return p + NUMDISP_NAME_FIELD;
@@ -200,7 +200,7 @@ const BYTE* CNumberDisplay::Load(const BYTE* pBuffer) {
   if (pBuffer == nullptr) return nullptr;
   const BYTE* p = pBuffer;
   DWORD adw[11];
-  for (DWORD& dw : adw) p = GetSaveWord(p, &dw);
+  for (DWORD& dw : adw) p = GetU32(p, &dw);
   m_dwFlags = adw[0];
   m_nValue = (int)adw[1];
   m_nDigitWidth = (int)adw[2];

@@ -8,7 +8,7 @@
 #include "shell/CommandIds.h"
 #include "shell/GameMgr.h"
 #include "shell/GameStateMgr.h"
-#include "shell/SaveWords.h"
+#include "scene/SaveBytes.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
 
@@ -113,8 +113,8 @@ void CSingleMeter::DrawBackground() { AddSprite(m_nX, m_nY, m_pImageSet, SINGLEM
 
 BYTE* CSingleMeter::Save(BYTE* pPos) {
   if (pPos == nullptr) return nullptr;
-  pPos = PutSaveWord(pPos, (DWORD)m_nMax);
-  return PutSaveWord(pPos, (DWORD)m_nValue);
+  pPos = PutU32(pPos, (DWORD)m_nMax);
+  return PutU32(pPos, (DWORD)m_nValue);
 }
 
 const BYTE* CSingleMeter::Load(const BYTE* pPos) {
@@ -126,8 +126,8 @@ const BYTE* CSingleMeter::Load(const BYTE* pPos) {
   m_bDirty = 1;
   DWORD dwMax = 0;
   DWORD dwValue = 0;
-  pPos = GetSaveWord(pPos, &dwMax);
-  pPos = GetSaveWord(pPos, &dwValue);
+  pPos = GetU32(pPos, &dwMax);
+  pPos = GetU32(pPos, &dwValue);
   m_nMax = (int)dwMax;
   // A saved game is outside input: the value never leaves 0..max.
   int nValue = (int)dwValue;

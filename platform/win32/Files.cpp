@@ -235,6 +235,16 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   return unlink(from.c_str()) == 0 ? TRUE : FailErrno();
 }
 
+BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(lpExistingFileName, lpNewFileName);
+  if (!lpExistingFileName || !lpNewFileName) return Fail(ERROR_INVALID_PARAMETER);
+  std::string from = trwin::ToPosixPath(lpExistingFileName), to = trwin::ToPosixPath(lpNewFileName);
+  if (rename(from.c_str(), to.c_str()) == 0) return TRUE;
+  if (errno != EXDEV) return FailErrno();
+  if (!CopyFileA(lpExistingFileName, lpNewFileName, FALSE)) return FALSE;
+  return unlink(from.c_str()) == 0 ? TRUE : FailErrno();
+}
+
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD, HANDLE) {
   if (!lpFileName || !*lpFileName) {

@@ -490,6 +490,8 @@ int main(int argc, char** argv) {
   }
   std::string sExe = opt.sDir + "/tinselrail";
   TrSetModuleFileName(sExe.c_str());
+  // The registry values the game writes at exit stay with the run too.
+  setenv("XDG_CONFIG_HOME", (opt.sDir + "/config").c_str(), 1);
   printf("drive: run folder %s\n", opt.sDir.c_str());
   std::string sIni = opt.sDir + "/Tinselrail.ini";
   if (opt.bLog) WritePrivateProfileStringA("Internal", "EnableLogging", "1", sIni.c_str());

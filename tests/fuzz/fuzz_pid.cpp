@@ -2,6 +2,8 @@
 // whole, mirrored and flipped into a surface of their depth.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "directx/ddraw.h"
 #include "image/PidSprite.h"
@@ -15,6 +17,15 @@ struct Targets {
   IDirectDraw* pDD = nullptr;
   IDirectDraw2* pDD2 = nullptr;
   CDirSurf surf8, surf16;
+  IDirectDrawSurface* pMade[2] = {nullptr, nullptr};
+  ~Targets() {
+    surf8.Release();
+    surf16.Release();
+    for (IDirectDrawSurface* p : pMade)
+      if (p) p->Release();
+    if (pDD2) pDD2->Release();
+    if (pDD) pDD->Release();
+  }
   Targets() {
     SetDisplayPixelFormat(0xF800, 0x07E0, 0x001F);
     if (DirectDrawCreate(nullptr, &pDD, nullptr) != DD_OK) return;
@@ -36,8 +47,9 @@ struct Targets {
       }
       IDirectDrawSurface* pSurface = nullptr;
       IDirectDrawSurface2* pSurface2 = nullptr;
-      if (pDD2->CreateSurface(&desc, &pSurface, nullptr) == DD_OK &&
-          pSurface->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<LPVOID*>(&pSurface2)) == DD_OK)
+      if (pDD2->CreateSurface(&desc, &pSurface, nullptr) != DD_OK) continue;
+      pMade[bpp == 8 ? 0 : 1] = pSurface;
+      if (pSurface->QueryInterface(IID_IDirectDrawSurface2, reinterpret_cast<LPVOID*>(&pSurface2)) == DD_OK)
         pSurf->Attach(pSurface2);
     }
   }

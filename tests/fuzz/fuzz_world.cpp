@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
   static fuzz::ObjectSetup setup;
-  static CSceneMgr scene(&setup.engine);
-  setup.engine.m_pSceneMgr = &scene;
+  // The engine deletes its scene manager when it ends.
+  static CSceneMgr* pScene = setup.engine.m_pSceneMgr = new CSceneMgr(&setup.engine);
   CWorld world(&setup.engine);
   const RECT rcView = {0, 0, 799, 599};
   if (world.LoadMemoryWithView(pData, DWORD(nSize), &rcView)) {
@@ -32,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
   }
   world.Free();
-  scene.FreeAll();
+  pScene->FreeAll();
   return 0;
 }

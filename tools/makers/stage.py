@@ -5,7 +5,7 @@ Every source file is one rule that makes one or more archive items:
 
   NAME.svg        a drawn frame: rendered by rsvg-convert, keyed by trimg  -> NAME.PNG
   NAME.bg.svg     an 800x600 screen background, not keyed                  -> NAME.PNG
-  NAME.fam        a family recipe (kind = svg | digits | kim-labels)       -> several items
+  NAME.fam        a family recipe (kind = svg | digits | kim-labels | pieces) -> several items
   NAME.fonts      system font files copied into this folder                -> their file names
   NAME.sound, NAME.tune   sound and music recipes for the synth maker      -> NAME.OGG
   NAME.anitxt             animation sources for the animation maker        -> NAME.ANI
@@ -143,7 +143,8 @@ def plan(assets):
                 staged = [opts["matte-image"]] if "matte-image" in opts else []
                 rules.append(Rule(rel, "sprite", src, [out(name[:-4].upper() + ".PNG")], [src], staged, opts))
             elif lower.endswith(".fam"):
-                rules.append(plan_family(rel, src, out, templates))
+                made = plan_family(rel, src, out, templates)
+                rules.extend(made if isinstance(made, list) else [made])
             elif lower.endswith(".fonts"):
                 with open(src, encoding="utf-8") as f:
                     files = [ln.strip() for ln in f if ln.strip() and not ln.startswith("#")]
@@ -193,6 +194,17 @@ def plan_family(rel, src, out, templates):
         items = [i.split() for i in p.get("item", [])]
         outs = [out(p["out"].format(name=it[0], n=n)) for it in items for n in frames]
         return Rule(rel, "kim-labels", src, outs, [src], [], p)
+    if kind == "pieces":
+        # One rule per piece: its plain, _SEL and _ALPHA sets (frame = rotation) and its splash.
+        tpl = os.path.join(templates, p["template"])
+        splash = os.path.join(templates, p["splash-template"])
+        rules = []
+        for item in p.get("item", []):
+            name, pattern, colour, style = item.split()
+            outs = [out(f"{name}{sub}/FRAME{n:02d}.PNG") for sub in ("", "/SEL", "/ALPHA", "/SPLASH") for n in range(4)]
+            params = dict(p, name=name, pattern=pattern, colour=colour, style=style)
+            rules.append(Rule(f"{rel}#{name}", "piece", src, outs, [src, tpl, splash], [], params))
+        return rules
     raise RecipeError(f"{rel}: unknown kind {kind!r}")
 
 
@@ -274,6 +286,8 @@ def make(rule, out_dir, trimg, makers=None):
             make_digits(rule, out_dir, trimg)
         elif kind == "kim-labels":
             make_kim_labels(rule, out_dir)
+        elif kind == "piece":
+            make_piece(rule, out_dir, trimg, work)
         elif kind == "synth":
             if not makers.get("synth"):
                 raise RecipeError(f"{rule.id}: no synth maker is built (a CMake target trsynth)")
@@ -315,6 +329,40 @@ def make_svg_family(rule, out_dir, trimg, work):
         run(args)
         if first_keyed is None:
             first_keyed = target
+
+
+def turn_pattern(pattern):
+    """A cell pattern ('X.' rows joined by '/') turned a quarter clockwise."""
+    rows = pattern.split("/")
+    h, w = len(rows), len(rows[0])
+    return "/".join("".join(rows[h - 1 - c][r] for c in range(h)) for r in range(w))
+
+
+def make_piece(rule, out_dir, trimg, work):
+    p = rule.params
+    with open(rule.inputs[1], encoding="utf-8") as f:
+        template = f.read()
+    with open(rule.inputs[2], encoding="utf-8") as f:
+        splash = f.read()
+    outputs = iter(rule.outputs)
+    for variant in ("plain", "sel", "alpha"):
+        pattern = p["pattern"]
+        for n in range(4):
+            rows = pattern.split("/")
+            size = f"{24 * len(rows[0])}x{24 * len(rows)}"
+            params = dict(pattern=pattern, variant=variant, colour=p["colour"], style=p["style"], n=n)
+            svg = expand(template, params, f"{rule.id} ({variant}, rotation {n})")
+            tmp = os.path.join(work, f"{variant}{n}.png")
+            render_svg(svg, tmp, work)
+            run([trimg, "key", tmp, os.path.join(out_dir, next(outputs)), "--threshold", "128", "--matte", "0a1230",
+                 "--size", size])
+            pattern = turn_pattern(pattern)
+    for n in range(4):
+        svg = expand(splash, dict(colour=p["colour"], n=n), f"{rule.id} (splash {n})")
+        tmp = os.path.join(work, f"splash{n}.png")
+        render_svg(svg, tmp, work)
+        run([trimg, "key", tmp, os.path.join(out_dir, next(outputs)), "--threshold", "128", "--matte", "0a1230",
+             "--size", "48x48"])
 
 
 def make_digits(rule, out_dir, trimg):
@@ -456,7 +504,7 @@ def write_cmake(rules, assets, out_dir, path):
             f"  COMMENT {cmake_quote('Asset ' + r.id)} VERBATIM)")
         lines.append(f"list(APPEND TR_ASSET_OUTPUTS {outs})")
     # Recipes decide which items exist, so a changed recipe plans again.
-    recipes = [r.source for r in rules if r.kind in ("svg-family", "digits", "kim-labels", "fonts")]
+    recipes = [r.source for r in rules if r.kind in ("svg-family", "digits", "kim-labels", "fonts", "piece")]
     lines.append("set(TR_ASSET_RECIPES " + " ".join(cmake_quote(s) for s in recipes) + ")")
     text = "\n".join(lines) + "\n"
     old = open(path, encoding="utf-8").read() if os.path.exists(path) else None

@@ -140,6 +140,23 @@ TEST_F(CHighScoreMgrTest, TextForm_WrittenByFieldIndexAndReadBack) {
   EXPECT_EQ(e.m_nPostsDaily, 1);
   EXPECT_EQ(e.m_nPostsAllTime, 2);
   EXPECT_FALSE(back.m_bStoredUnread);
+
+  // A full board of long names goes through one settings line and back.
+  CHighScoreMgr full;
+  ASSERT_TRUE(full.Init("scn", true, 25));
+  for (int i = 0; i < 25; ++i) {
+    std::string sName = std::string(28, (char)('a' + i % 26)) + "&=[]";
+    ASSERT_TRUE(full.AddEntry(sName.c_str(), 5000 - i, 3, i, std::string(63, 'g').c_str(), std::string(63, 'i').c_str(),
+                              ~0ULL >> 1, 2, 3, false, 3, 3));
+  }
+  ASSERT_EQ(full.WriteToIni(m_sIni.c_str(), "Scores1"), 25);
+  CHighScoreMgr fullBack;
+  ASSERT_TRUE(fullBack.Init("scn", true, 25));
+  ASSERT_EQ(fullBack.ReadFromIni(m_sIni.c_str(), "Scores1"), 25);
+  EXPECT_EQ(Order(fullBack), Order(full));
+  EXPECT_EQ(fullBack.m_Entries[24].m_nThird, 24);
+  EXPECT_EQ(fullBack.m_Entries[0].m_ProgStart, ~0ULL >> 1);
+  EXPECT_EQ(back.ReadFromIni(m_sIni.c_str(), "Scores0"), 1) << "the other board's key is untouched";
 }
 
 TEST_F(CHighScoreMgrTest, ReadFromIni_HandEditedValues_StayInRangeAndSorted) {

@@ -11,6 +11,7 @@
 #include "app/QorEngine.h"
 #include "app/QorWnd.h"
 #include "directx/ddraw_ext.h"
+#include "pictures/PictureDatabase.h"
 #include "shell/CommandIds.h"
 #include "shell/GameApp.h"
 #include "shell/GameState.h"
@@ -330,6 +331,44 @@ TEST(CGameMgrTest, Term_WithoutInit_ShutsNothingDown) {
   }
   EXPECT_NE(g_QorEngine.m_pfnLoadProgress, nullptr);
   g_QorEngine.m_pfnLoadProgress = nullptr;
+}
+
+TEST_F(CGameRunTest, PictureDatabase_FreshStartBuildsIt_ShutDownSavesIt_SecondStartReadsIt) {
+  const std::string sDb = m_sDir + "/Tinselrail.dat";
+  ASSERT_TRUE(Start());
+  HRSRC hRes = FindResourceA(g_hInstance, "PICTURES", "PICDB");
+  ASSERT_NE(hRes, nullptr);
+  const char* pBuiltIn = static_cast<const char*>(LockResource(LoadResource(g_hInstance, hRes)));
+  EXPECT_EQ(ReadFile(sDb), std::string(pBuiltIn, SizeofResource(g_hInstance, hRes)));
+  const int nPictures = g_PictureDb.CountPictures();
+  EXPECT_GE(nPictures, 72);
+  CPictureEntry* pShown = g_PictureDb.ChoosePicture(288, 240, 0, 0);
+  ASSERT_NE(pShown, nullptr);
+  const DWORD dwShown = pShown->m_dwNumber;
+  const int nCount = pShown->m_nUseCount;
+  g_GameMgr.Term();
+  EXPECT_EQ(g_PictureDb.CountPictures(), 0) << "freed at shut-down";
+
+  // The next start's picture step reads the file back as the last run left it.
+  char szPath[256];
+  snprintf(szPath, sizeof(szPath), "%s", sDb.c_str());
+  ASSERT_TRUE(StartPictureDatabase(g_hInstance, szPath, sizeof(szPath)));
+  EXPECT_EQ(std::string(szPath), sDb);
+  EXPECT_EQ(g_PictureDb.CountPictures(), nPictures);
+  EXPECT_EQ(g_PictureDb.m_Entries[dwShown].m_nUseCount, nCount) << "the use counts were saved at shut-down";
+  g_PictureDb.Free();
+}
+
+TEST_F(CGameRunTest, PictureDatabase_StartThatFailsEarly_LeavesTheFileAsItWas) {
+  const std::string sDb = m_sDir + "/Tinselrail.dat";
+  ASSERT_TRUE(Start());
+  g_GameMgr.Term();
+  g_App.Shutdown();
+  TrDdrawReset();
+  const std::string sBefore = ReadFile(sDb);
+  g_hInstance = nullptr;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(ReadFile(sDb), sBefore) << "a run that never loaded the pictures writes none back";
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ protected:
     for (int nId : kStandIns) SetStateCreator(nId, m_apfnSaved[nId]);
     g_hMainWnd = nullptr;
     TrSetHeadlessScreenSize(0, 0);
+    g_bFullScreen32Bit = 1;
     TrSetFakeClock(FALSE, 0, 0);
     TrDdrawReset();
     CShellTest::TearDown();
@@ -81,7 +82,10 @@ protected:
   bool Start(bool bWindowed) {
     WritePrivateProfileStringA("Display", "FullScreen", bWindowed ? "0" : "1", m_sIni.c_str());
     TrSetHeadlessScreenSize(1280, 1024);
-    return g_App.Create(GetModuleHandleA(nullptr), "Tinselrail", "TINSELRAIL", "", 0x115, 800, 600);
+    // The window WinMain makes: an 800x600 client area inside its frame, caption and menu.
+    int nWidth = 800 + 2 * GetSystemMetrics(SM_CXFIXEDFRAME);
+    int nHeight = 600 + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYMENU) + 2 * GetSystemMetrics(SM_CYFIXEDFRAME);
+    return g_App.Create(GetModuleHandleA(nullptr), "Tinselrail", "TINSELRAIL", "", 0x115, nWidth, nHeight);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) g_GameMgr.Tick();
@@ -161,6 +165,8 @@ TEST_F(CScreenModeTest, Toggle_Refusals) {
 }
 
 TEST_F(CScreenModeTest, Toggle_RecreatesCoveredThenCurrentAndKeepsTheDialogPicture) {
+  // Full screen at 16 bits against a 32-bit desktop: every picture changes its pixel format.
+  WritePrivateProfileStringA("Display", "FullScreen32Bit", "0", m_sIni.c_str());
   ASSERT_TRUE(Start(true));
   g_StateMgr.ChangeState(STATE_TITLE, 0, 0, 0);
   Frames(3);
@@ -188,6 +194,7 @@ TEST_F(CScreenModeTest, Toggle_RecreatesCoveredThenCurrentAndKeepsTheDialogPictu
     DispatchMessageA(&msg);
   }
   ASSERT_FALSE(Windowed());
+  EXPECT_EQ(g_QorEngine.m_pDisplayMgr->m_pBack->m_pSurface->m_dwDepth, 16u);
   EXPECT_EQ(g_Events, std::vector<std::string>({"recreate TITLE busy", "redraw TITLE flip idle"}))
       << "the covered screen's sets come back while the switch is marked busy; then the dialog redraws "
          "itself over the screen beneath";

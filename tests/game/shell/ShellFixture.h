@@ -28,6 +28,7 @@ protected:
     setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
   }
   void TearDown() override {
+    unsetenv("XDG_CONFIG_HOME");
     TrSetModuleFileName(nullptr);
     TrSetHeadlessAnswer(0);
     TrSetHeadless(-1);

@@ -133,6 +133,8 @@ TEST(FileOpsTest, FoldersCopyMoveDelete) {
   EXPECT_FALSE(MoveFileA(c.c_str(), a.c_str())) << "MoveFile never replaces";
   EXPECT_EQ(Slurp(a), "A");
   EXPECT_TRUE(MoveFileA(c.c_str(), dir.File("d.txt").c_str()));
+  EXPECT_TRUE(MoveFileExA(dir.File("d.txt").c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(Slurp(dir.File("saves/b.txt")), "C") << "the replace flag lets the move take the old name";
   EXPECT_TRUE(DeleteFileA(a.c_str()));
   EXPECT_FALSE(DeleteFileA(a.c_str()));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);

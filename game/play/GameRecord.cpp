@@ -1,0 +1,15 @@
+#include "play/GameRecord.h"
+
+int g_nGameMode = GAME_MODE_SCENIC;
+int g_nScore = 0;
+int g_nLevel = 1;
+int g_nSinglesAwarded = 0;
+int g_nPlayPhase = 0;
+int g_nGameOverCause = 0;
+int g_nCarTimeTotal = 0;
+int g_nCarsCompleted = 0;
+
+BYTE g_bLeftButtonDown = 0;
+BYTE g_bRightButtonDown = 0;
+BYTE g_bKeyDown = 0;
+BYTE g_bRotateRequest = 0;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "win32/windows.h"
+
+// The running record of a game, shared by the play screen, its logics and the saved game.
+#define GAME_MODE_SCENIC 1
+#define GAME_MODE_COURIER 2
+
+extern int g_nGameMode;   // 1 Scenic, 2 Courier
+extern int g_nScore;
+extern int g_nLevel;      // 1..999
+extern int g_nSinglesAwarded;
+extern int g_nPlayPhase;  // 1..11 while a game runs; 0 outside it
+extern int g_nGameOverCause;
+extern int g_nCarTimeTotal;   // ms, summed over the completed cars
+extern int g_nCarsCompleted;
+
+// Input of this frame, set by the play screen's handlers and cleared after its update.
+extern BYTE g_bLeftButtonDown;
+extern BYTE g_bRightButtonDown;
+extern BYTE g_bKeyDown;
+extern BYTE g_bRotateRequest;
+
+// A button or a key went down in this frame.
+inline bool AnyInputThisFrame() { return g_bLeftButtonDown || g_bRightButtonDown || g_bKeyDown; }
