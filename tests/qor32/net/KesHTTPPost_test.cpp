@@ -105,6 +105,20 @@ TEST_F(CKesHTTPPostTest, ServerThatNeverAnswers_TimesOutOnePollAfterTheTimeout) 
   EXPECT_EQ(PumpToEnd(post), (DWORD)KESHTTP_COMPLETED) << "the next request works";
 }
 
+// A host text is a host name only: a port, a path, a user or blanks in it never reach the wire.
+TEST_F(CKesHTTPPostTest, HostWithPortPathOrBlanks_FailsAtTheConnectStep) {
+  for (const char* pszHost : {"try1.srv1.scores.test:8080", "try1.srv1.scores.test/x", "user@scores.test",
+                              "scores test", "http://scores.test"}) {
+    CKesHTTPPost post;
+    ASSERT_EQ(post.Init(pszHost, "/S", 2, 30, nullptr), (DWORD)KESHTTP_INITIALIZED) << pszHost;
+    char sz[16];
+    post.Post("x", sz, sizeof sz);
+    EXPECT_EQ(PumpToEnd(post), (DWORD)KESHTTP_ERROR_NO_INTERNET) << pszHost;
+  }
+  EXPECT_EQ(m_Service.RequestCount(), 0);
+  EXPECT_EQ(TrInternetOpenHandleCount(), 0);
+}
+
 TEST_F(CKesHTTPPostTest, Pool_HoldsThirtyTwoObjectsAndLeaksNothingOnRefusal) {
   ASSERT_EQ(KesHttpRecordsInUse(), 0);
   std::vector<std::unique_ptr<CKesHTTPPost>> posts;
