@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/LogFile.h"
+#include "app/TextJoin.h"
 #include "net/KesServerPost.h"
 #include "net/LeaderboardClient.h"
 #include "shell/GameMgr.h"
@@ -22,9 +23,8 @@ const char kServletPath[] = "/KesLeaderBoard1Servlet/KesLeaderBoard1Servlet";
 const char kGameId[] = "tr";
 const char kBuildDate[] = "Mon Nov 29 13:30:36 2004";
 
-void CopyCut(char* pszOut, size_t nSize, const char* pszText) {
-  snprintf(pszOut, nSize, "%s", pszText != nullptr ? pszText : "");
-}
+// A text cut to its fixed field.
+void CopyCut(char* pszOut, size_t nSize, const char* pszText) { JoinTexts(pszOut, nSize, pszText, nullptr); }
 
 const char* ThirdFieldName(bool bSingles) { return bSingles ? "singles" : "avgtime"; }
 

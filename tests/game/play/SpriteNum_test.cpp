@@ -69,7 +69,10 @@ TEST_F(SpriteNumTest, Layout_Table) {
 TEST_F(SpriteNumTest, LongTextsAndMissingFrameZero) {
   CSpriteNum* p = Make(7, 20, 0, SPRITENUM_ZEROPAD);
   std::string expect;
-  for (int i = 0; i < 16; ++i) expect += (i ? " " : "") + std::string("0@") + std::to_string(100 + 10 * i);
+  for (int i = 0; i < 16; ++i) {
+    if (i) expect.append(1, ' ');
+    expect.append("0@").append(std::to_string(100 + 10 * i));
+  }
   EXPECT_EQ(Shown(p), expect) << "only the first 16 characters are shown";
 
   CSpriteNum* q = Make(345, 0, 3, 0, "TEST_NOZERO");

@@ -53,7 +53,8 @@ protected:
   }
   void Fill(CHighScoreMgr& board, int nPostsDaily, int nPostsAllTime) {
     for (int i = 0; i < 25; ++i) {
-      std::string sName = "p" + std::to_string(i);
+      std::string sName(1, 'p');
+      sName.append(std::to_string(i));
       ASSERT_TRUE(Add(board, sName.c_str(), 1000 - 10 * i, 5, nPostsDaily, nPostsAllTime));
     }
   }

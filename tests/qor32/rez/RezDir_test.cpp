@@ -189,7 +189,9 @@ TEST(CRezDirTest, ManyNamesOfOneLength_FoundByNameInBucketOrder) {
   const int nItems = 20000, nDirs = 2000;
   auto Name = [](char c, int i) {
     std::string s = std::to_string(i);
-    return std::string(1, c) + std::string(6 - s.size(), '0') + s;
+    std::string name(1, c);
+    name.append(6 - s.size(), '0').append(s);
+    return name;
   };
   std::vector<TestRec> root;
   for (int i = 0; i < nItems; i++) root.push_back(TestItem(Name('I', i), kPng, std::to_string(i)));
