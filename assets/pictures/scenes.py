@@ -243,18 +243,29 @@ def person(x, ground, h, coat, scarf, seed, pose=0.0):
     return "\n".join(out)
 
 
-def deer(x, ground, h, facing=1, colour="#5a3a2a", antlers=True):
-    s = h / 40.0
-    k = facing
-    body = (f'<g transform="translate({f(x)},{f(ground)}) scale({f(k * s)},{f(s)})">'
-            f'<path d="M-14,-16 Q-16,-27 -4,-27 L10,-27 Q16,-27 16,-21 L18,-31 Q19,-36 23,-36 L27,-35 Q29,-33 26,-31 L23,-30 '
-            f'L21,-18 Q20,-14 16,-14 L14,-14 L14,0 L11,0 L11,-13 L-6,-13 L-7,0 L-10,0 L-11,-14 Q-15,-13 -14,-16 Z" '
-            f'fill="{colour}" stroke="{C["ink"]}" stroke-width="0.9" stroke-linejoin="round"/>'
-            f'<path d="M-4,-26 Q4,-23 12,-26" stroke="#c9a27a" stroke-width="1.4" fill="none" opacity="0.6"/>'
-            f'<circle cx="24.5" cy="-33" r="0.9" fill="{C["ink"]}"/>')
+def deer(x, ground, h, facing=1, colour="#7a4a2a", antlers=True):
+    """A deer standing on (x, ground), about h tall with its antlers, facing right (or left)."""
+    sc = h / 46.0
+    light = lighten(colour, 0.35)
+    ink = C["ink"]
+    legs = "".join(
+        f'<path d="M{lx},-18 Q{lx + bend},-9 {lx + bend * 0.4},0" stroke="{darken(colour, 0.25)}" stroke-width="2.3" '
+        f'fill="none" stroke-linecap="round"/>' for lx, bend in ((-10, -1.5), (-6, 1.2), (7, 1.5), (10.5, -1)))
+    body = (f'<g transform="translate({f(x)},{f(ground)}) scale({f(facing * sc)},{f(sc)})">'
+            f'<ellipse cx="0" cy="0" rx="14" ry="2.2" fill="#1a2444" opacity="0.22"/>'
+            + legs +
+            f'<ellipse cx="0" cy="-22" rx="14" ry="7" fill="{colour}" stroke="{ink}" stroke-width="0.9"/>'
+            f'<ellipse cx="1" cy="-18.5" rx="9" ry="2.6" fill="{light}" opacity="0.55"/>'
+            f'<ellipse cx="-13.5" cy="-25" rx="2.6" ry="2" fill="#f4ece0" stroke="{ink}" stroke-width="0.6"/>'
+            f'<path d="M8,-25 L12.5,-38 L17.5,-37 L14.5,-21 Z" fill="{colour}" stroke="{ink}" stroke-width="0.9" stroke-linejoin="round"/>'
+            f'<ellipse cx="18" cy="-38.5" rx="5.6" ry="3.4" transform="rotate(18 18 -38.5)" fill="{colour}" stroke="{ink}" stroke-width="0.9"/>'
+            f'<circle cx="23" cy="-36.6" r="1.1" fill="{ink}"/>'
+            f'<circle cx="18.6" cy="-39.6" r="0.8" fill="{ink}"/>'
+            f'<ellipse cx="13.2" cy="-42" rx="2.8" ry="1.3" transform="rotate(-35 13.2 -42)" fill="{colour}" stroke="{ink}" stroke-width="0.6"/>')
     if antlers:
-        body += ('<path d="M21,-36 L19,-44 L16,-47 M19,-44 L22,-48 M23,-36 L25,-43 L23,-47 M25,-43 L28,-46" '
-                 f'stroke="#3a2a1e" stroke-width="1.4" fill="none" stroke-linecap="round"/>')
+        body += ('<path d="M15.5,-41.5 L14,-50 L10.5,-54 M14,-50 L17.5,-54.5 M14.8,-46.5 L11.5,-48 '
+                 'M17.5,-41 L19.5,-49 L17.5,-53.5 M19.5,-49 L23,-52 M19,-45.5 L22,-46" '
+                 'stroke="#4a3322" stroke-width="1.5" fill="none" stroke-linecap="round" stroke-linejoin="round"/>')
     return body + "</g>"
 
 
@@ -494,13 +505,13 @@ def scene_forest(w, h, seed, light):
     out.append(snow_ground(w, h, ground, light, seed + 20, amp=4))
     n = rnd.randint(2, 3)
     for i in range(n):
-        dh = h * rnd.uniform(0.14, 0.2)
-        dx = w * (0.2 + 0.6 * i / max(1, n - 1)) + rnd.uniform(-10, 10)
-        dy = ground + h * rnd.uniform(0.06, 0.16)
+        dh = min(w, h) * rnd.uniform(0.26, 0.34)
+        dx = w * (0.28 + 0.44 * i / max(1, n - 1)) + rnd.uniform(-6, 6)
+        dy = ground + (h - ground) * rnd.uniform(0.3, 0.62)
         out.append(f'<ellipse cx="{f(dx)}" cy="{f(dy)}" rx="{f(dh * 0.6)}" ry="{f(dh * 0.07)}" fill="#1a2444" opacity="0.25"/>')
         out.append(deer(dx, dy, dh, facing=rnd.choice([1, -1]), antlers=(i != 1)))
-    out.append(pine(w * 0.05, h + 6, h * 0.42, fill=darken(C["holly2"], 0.3), seed=seed + 90))
-    out.append(pine(w * 0.95, h + 6, h * 0.36, fill=darken(C["holly2"], 0.3), seed=seed + 91))
+    out.append(pine(w * 0.02, h + 6, min(h * 0.42, w * 0.6), fill=darken(C["holly2"], 0.3), seed=seed + 90))
+    out.append(pine(w * 0.98, h + 6, min(h * 0.36, w * 0.5), fill=darken(C["holly2"], 0.3), seed=seed + 91))
     out.append(falling_snow(w, h, seed + 8, int(w * h / 520)))
     return "\n".join(out)
 
@@ -725,6 +736,36 @@ def present(x, base, w, h, colour, ribbon):
     ])
 
 
+def gingerbread_house(x, base, w, seed):
+    """A gingerbread house with icing on the roof, a candy door and gumdrops."""
+    rnd = Rand(seed)
+    h = w * 0.6
+    dough, icing = "#b8733a", "#fbf6ee"
+    out = [f'<ellipse cx="{f(x + w / 2)}" cy="{f(base)}" rx="{f(w * 0.62)}" ry="{f(w * 0.08)}" fill="#d8d0c0"/>',
+           f'<rect x="{f(x)}" y="{f(base - h)}" width="{f(w)}" height="{f(h)}" fill="{dough}" stroke="#5a3218" stroke-width="0.9"/>',
+           f'<path d="M{f(x - w * 0.1)},{f(base - h)} L{f(x + w / 2)},{f(base - h - w * 0.45)} L{f(x + w * 1.1)},{f(base - h)} Z" fill="#9a5a2a" stroke="#5a3218" stroke-width="0.9"/>']
+    # Icing drips along the roof edges and snow on the ridge.
+    n = 7
+    for side in (-1, 1):
+        for k in range(n + 1):
+            t = k / n
+            ex = x + w / 2 + side * (w * 0.6) * t
+            ey = base - h - w * 0.45 * (1 - t)
+            out.append(f'<circle cx="{f(ex)}" cy="{f(ey + w * 0.02)}" r="{f(w * 0.035)}" fill="{icing}"/>')
+    out.append(f'<path d="M{f(x - w * 0.1)},{f(base - h)} L{f(x + w / 2)},{f(base - h - w * 0.45)} L{f(x + w * 1.1)},{f(base - h)}" '
+               f'fill="none" stroke="{icing}" stroke-width="{f(w * 0.05)}" stroke-linejoin="round"/>')
+    dw = w * 0.24
+    out.append(f'<path d="{rrect(x + w / 2 - dw / 2, base - h * 0.6, dw, h * 0.6, dw * 0.45)}" fill="{C["berry1"]}" stroke="#5a3218" stroke-width="0.7"/>')
+    out.append(f'<path d="M{f(x + w / 2 - dw / 2)},{f(base - h * 0.45)} L{f(x + w / 2 + dw / 2)},{f(base - h * 0.3)} M{f(x + w / 2 - dw / 2)},{f(base - h * 0.2)} L{f(x + w / 2 + dw / 2)},{f(base - h * 0.05)}" stroke="{icing}" stroke-width="{f(w * 0.03)}"/>')
+    for wx in (x + w * 0.1, x + w * 0.72):
+        out.append(f'<rect x="{f(wx)}" y="{f(base - h * 0.78)}" width="{f(w * 0.18)}" height="{f(w * 0.16)}" fill="#ffd77a" stroke="{icing}" stroke-width="{f(w * 0.025)}"/>')
+    for k in range(6):
+        gx = x + w * (0.08 + 0.17 * k)
+        out.append(f'<circle cx="{f(gx)}" cy="{f(base - w * 0.03)}" r="{f(w * 0.035)}" fill="{rnd.choice([C["berry1"], C["holly1"], C["gold1"], "#5aa0ff"])}"/>')
+    out.append(f'<path d="M{f(x + w * 0.68)},{f(base - h - w * 0.2)} v{f(-w * 0.18)} h{f(w * 0.12)} v{f(w * 0.1)}" fill="{dough}" stroke="#5a3218" stroke-width="0.7"/>')
+    return "\n".join(out)
+
+
 def scene_stilllife(w, h, seed, light):
     rnd = Rand(seed)
     base = rnd.choice([("#3a0e1a", "#6a1a2a"), ("#0e2a1a", "#1a4a2e"), ("#101a3a", "#23336a")])
@@ -741,14 +782,24 @@ def scene_stilllife(w, h, seed, light):
         ox = w * (i + 0.5) / n + rnd.uniform(-5, 5)
         oy = h * rnd.uniform(0.12, 0.35)
         out.append(ornament(ox, oy, min(w, h) * rnd.uniform(0.07, 0.1), rnd.choice([C["berry1"], C["gold"], "#3a7ad0", C["holly1"], "#b05ad0"]), seed + i))
-    # Candles, presents and holly on the table.
+    # Candles, presents and holly on the table; some tables have a gingerbread house instead of
+    # the small present on the left.
+    with_house = w > h or rnd.random() < 0.5
     ch = h * rnd.uniform(0.2, 0.28)
-    out.append(candle(w * 0.3, table, ch, "#f4ecd8"))
-    out.append(candle(w * 0.42, table, ch * 0.7, C["berry1"]))
     pw = min(w, h) * 0.3
+    if with_house:
+        out.append(candle(w * 0.1, table, ch, "#f4ecd8"))
+        out.append(candle(w * 0.2, table, ch * 0.7, C["berry1"]))
+    else:
+        out.append(candle(w * 0.3, table, ch, "#f4ecd8"))
+        out.append(candle(w * 0.42, table, ch * 0.7, C["berry1"]))
     out.append(present(w * 0.55, table, pw, pw * 0.75, rnd.choice([C["holly"], C["berry"], "#3a5aa0"]), C["gold1"]))
     out.append(present(w * 0.62, table - pw * 0.75, pw * 0.6, pw * 0.45, rnd.choice([C["gold"], "#f4f8ff"]), C["berry"]))
-    out.append(present(w * 0.06, table, pw * 0.7, pw * 0.5, rnd.choice([C["berry1"], "#7a3a9a"]), "#f4f8ff"))
+    if with_house:
+        gw = min(w * 0.28, min(w, h) * 0.42)
+        out.append(gingerbread_house(w * 0.27, table + (h - table) * 0.3, gw, seed + 9))
+    else:
+        out.append(present(w * 0.06, table, pw * 0.7, pw * 0.5, rnd.choice([C["berry1"], "#7a3a9a"]), "#f4f8ff"))
     from svgkit import holly
     out.append(holly(w * 0.22, table + (h - table) * 0.45, min(w, h) / 80, rnd.uniform(-15, 15)))
     out.append(holly(w * 0.8, table + (h - table) * 0.5, min(w, h) / 95, rnd.uniform(-15, 15)))

@@ -15,10 +15,8 @@ int PieceLogic(CSceneObject*) { return 1; }
 int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
 int PiecePowerupLogic(CSceneObject*) { return 1; }
-int CitySignLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
-int CityTimerSignLogic(CSceneObject*) { return 1; }
 int LevelEndHardcoreLogic(CSceneObject*) { return 1; }
 int LevelEndCasualLogic(CSceneObject*) { return 1; }
 int LevelEndBonusLogic(CSceneObject*) { return 1; }
@@ -28,6 +26,4 @@ int BonusSignLogic(CSceneObject*) { return 1; }
 int BonusSignShadowLogic(CSceneObject*) { return 1; }
 int BonusInstructionsLogic(CSceneObject*) { return 1; }
 int BonusInstructionsShadowLogic(CSceneObject*) { return 1; }
-int EffectLightsLogic(CSceneObject*) { return 1; }
 
-void BurstIntoImagePieces(CSceneObject*, const char*) {}

@@ -13,6 +13,7 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
+#include "net/KesServerPost.h"
 #include "pictures/PictureDatabase.h"
 #include "rez/RezMgr.h"
 #include "play/GameLogics.h"
@@ -82,7 +83,10 @@ namespace {
 CRezFileReader g_RezReader(&g_RezMgr);
 
 // Steps of subsystems still to come; each becomes the real call when its code lands.
-void StartNetworkCommunications() {}
+void StartNetworkCommunications() {
+  if (g_bLogEnabled) g_pServerPost->SetLog(&g_Log);
+  g_pServerPost->Init();
+}
 // The server boards: daily and all-time Courier, then daily and all-time Scenic.
 void InitLeaderboards() {
   const char* apszModes[2] = {HIGHSCORE_COURIER_BOARD, HIGHSCORE_SCENIC_BOARD};
@@ -100,7 +104,7 @@ void TermLeaderboards() {
     g_pAllTimeBoards[nMode].Term();
   }
 }
-void StopNetworkCommunications() {}
+void StopNetworkCommunications() { g_pServerPost->Term(); }
 void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:

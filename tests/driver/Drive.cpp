@@ -1,5 +1,6 @@
 // tinselrail-drive: runs the game headless from WinMain on with scripted input; see README.md.
 
+#include <algorithm>
 #include <png.h>
 
 #include <cerrno>
@@ -47,6 +48,7 @@ struct Shot {
   unsigned nFrame = 0;
   std::string sPath;
   bool bScreen = false;  // the primary surface rather than the back buffer
+  bool bWindow = false;  // what the window shows, checked against the primary
 };
 
 struct Options {
@@ -364,14 +366,67 @@ bool ShootScreen(const std::string& sPath, std::string* pWhy) {
   return true;
 }
 
+// What the window shows: saved, and checked to be the screen fitted into the window's real size
+// at its aspect ratio, centred between black bars. The fit is worked out here on its own.
+bool ShootWindow(const std::string& sPath, std::string* pWhy) {
+  int nPicW = 0, nPicH = 0, nWinW = 0, nWinH = 0;
+  TrGetPrimaryPixels(nullptr, 0, &nPicW, &nPicH);
+  TrGetShownWindowPixels(nullptr, 0, &nWinW, &nWinH);
+  if (nPicW <= 0 || nPicH <= 0 || nWinW <= 0 || nWinH <= 0) {
+    *pWhy = "no display or window yet";
+    return false;
+  }
+  std::vector<uint32_t> picture((size_t)nPicW * nPicH), shown((size_t)nWinW * nWinH);
+  if (!TrGetPrimaryPixels(picture.data(), picture.size(), nullptr, nullptr) ||
+      !TrGetShownWindowPixels(shown.data(), shown.size(), nullptr, nullptr)) {
+    *pWhy = "the window cannot be read";
+    return false;
+  }
+  if (!WritePng(sPath, shown, nWinW, nWinH)) {
+    *pWhy = "the PNG could not be written";
+    return false;
+  }
+  double scale = std::min((double)nWinW / nPicW, (double)nWinH / nPicH);
+  int nBoxW = (int)(nPicW * scale), nBoxH = (int)(nPicH * scale);
+  int nBoxX = (nWinW - nBoxW) / 2, nBoxY = (nWinH - nBoxH) / 2;
+  printf("drive: window %dx%d, picture %dx%d at %d,%d\n", nWinW, nWinH, nBoxW, nBoxH, nBoxX, nBoxY);
+  int nBad = 0;
+  for (int gy = 1; gy < 24; ++gy)
+    for (int gx = 1; gx < 32; ++gx) {
+      int x = nBoxX + gx * nBoxW / 32, y = nBoxY + gy * nBoxH / 24;
+      int px = (int)((x - nBoxX) / scale), py = (int)((y - nBoxY) / scale);
+      bool bMatch = false;  // scalers round differently: any picture pixel next to it will do
+      for (int dy = -1; dy <= 1 && !bMatch; ++dy)
+        for (int dx = -1; dx <= 1 && !bMatch; ++dx) {
+          int qx = std::clamp(px + dx, 0, nPicW - 1), qy = std::clamp(py + dy, 0, nPicH - 1);
+          bMatch = shown[(size_t)y * nWinW + x] == picture[(size_t)qy * nPicW + qx];
+        }
+      if (!bMatch) ++nBad;
+    }
+  const int nBars[][2] = {{nBoxX / 2, nWinH / 2}, {nWinW - 1 - nBoxX / 2, nWinH / 2},
+                          {nWinW / 2, nBoxY / 2}, {nWinW / 2, nWinH - 1 - nBoxY / 2}};
+  for (int i = 0; i < 4; ++i) {
+    bool bBar = i < 2 ? nBoxX > 1 : nBoxY > 1;
+    if (bBar && shown[(size_t)nBars[i][1] * nWinW + nBars[i][0]] != 0) ++nBad;
+  }
+  if (nBad > 0) {
+    *pWhy = std::to_string(nBad) + " sampled points differ from the screen";
+    return false;
+  }
+  printf("drive: the window shows the screen, letterboxed\n");
+  return true;
+}
+
 void TakeShots(unsigned nFrame) {
   for (const Shot& shot : g_Run.opt.shots) {
     if (shot.nFrame != nFrame) continue;
     std::string sWhy;
-    bool bDone = shot.bScreen ? ShootScreen(shot.sPath, &sWhy) : ShootBackBuffer(shot.sPath, &sWhy);
+    bool bDone = shot.bWindow   ? ShootWindow(shot.sPath, &sWhy)
+                 : shot.bScreen ? ShootScreen(shot.sPath, &sWhy)
+                                : ShootBackBuffer(shot.sPath, &sWhy);
     if (bDone) {
-      printf("drive: frame %u: saved %s as %s\n", nFrame, shot.bScreen ? "the screen" : "the back buffer",
-             shot.sPath.c_str());
+      printf("drive: frame %u: saved %s as %s\n", nFrame,
+             shot.bWindow ? "the window" : shot.bScreen ? "the screen" : "the back buffer", shot.sPath.c_str());
     } else {
       printf("drive: frame %u: shot %s skipped: %s\n", nFrame, shot.sPath.c_str(), sWhy.c_str());
       ++g_Run.nShotFailures;
@@ -427,11 +482,12 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
   }
 }
 
-bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt) {
+bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt, bool bWindow = false) {
   std::string s(pszArg);
   size_t nColon = s.find(':');
   Shot shot;
   shot.bScreen = bScreen;
+  shot.bWindow = bWindow;
   if (nColon == std::string::npos || !ParseUnsigned(s.substr(0, nColon), &shot.nFrame) || shot.nFrame == 0 ||
       nColon + 1 >= s.size())
     return false;
@@ -486,6 +542,7 @@ CHalfWayObserver g_HalfWay;
 int Usage() {
   fprintf(stderr,
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
+          "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
           "                        [--loading-screen PATH] [--transition-screen PATH]\n");
   return 2;
@@ -503,6 +560,8 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       if (!ParseShot(argv[++i], false, pOpt)) return false;
     } else if (a == "--screen" && bHasValue) {
       if (!ParseShot(argv[++i], true, pOpt)) return false;
+    } else if (a == "--window" && bHasValue) {
+      if (!ParseShot(argv[++i], false, pOpt, true)) return false;
     } else if (a == "--args" && bHasValue) {
       pOpt->sArgs = argv[++i];
     } else if (a == "--dir" && bHasValue) {
@@ -546,8 +605,7 @@ int main(int argc, char** argv) {
       if (!CheckEvent(ev, opt.sScript)) return 2;
   }
 
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  TrPreferNullDevices();
 
   // The run folder stands for the executable's folder: settings, log and saves land there.
   if (opt.sDir.empty()) {
