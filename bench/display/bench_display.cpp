@@ -208,8 +208,7 @@ void Present(benchmark::State& state, DWORD dwBpp) {
 // One step of a screen transition: the ring of one-pixel lines a growing box adds (the rings of
 // the whole pattern in turn), each line shown from the back buffer as it is drawn.
 void TransitionFrame(benchmark::State& state) {
-  SDL_Window* pWindow = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
-  TrPresentUseWindow(pWindow);
+  TrDdrawOpenTestWindow(kW, kH);
   {
     CDirectDrawMgr mgr;
     TrDdrawReset();
@@ -227,9 +226,7 @@ void TransitionFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
   }
-  TrPresentWindowDestroying(pWindow);
-  TrPresentUseWindow(nullptr);
-  SDL_DestroyWindow(pWindow);
+  TrDdrawCloseTestWindow();
 }
 
 }  // namespace
