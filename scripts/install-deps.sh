@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libgtk-3-dev libcurl4-openssl-dev libsndfile1-dev zlib1g-dev
   libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev libgif-dev libfreetype-dev
   libogg-dev libvorbis-dev libpixman-1-dev libx11-dev libfontconfig-dev
-  librsvg2-bin librsvg2-dev fonts-dejavu-core fonts-comic-neue fonts-vlgothic
+  librsvg2-bin librsvg2-dev fonts-dejavu-core fonts-comic-neue fonts-vlgothic fonts-mplus
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth
   clang libclang-rt-14-dev

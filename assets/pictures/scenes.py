@@ -736,6 +736,36 @@ def present(x, base, w, h, colour, ribbon):
     ])
 
 
+def gingerbread_house(x, base, w, seed):
+    """A gingerbread house with icing on the roof, a candy door and gumdrops."""
+    rnd = Rand(seed)
+    h = w * 0.6
+    dough, icing = "#b8733a", "#fbf6ee"
+    out = [f'<ellipse cx="{f(x + w / 2)}" cy="{f(base)}" rx="{f(w * 0.62)}" ry="{f(w * 0.08)}" fill="#d8d0c0"/>',
+           f'<rect x="{f(x)}" y="{f(base - h)}" width="{f(w)}" height="{f(h)}" fill="{dough}" stroke="#5a3218" stroke-width="0.9"/>',
+           f'<path d="M{f(x - w * 0.1)},{f(base - h)} L{f(x + w / 2)},{f(base - h - w * 0.45)} L{f(x + w * 1.1)},{f(base - h)} Z" fill="#9a5a2a" stroke="#5a3218" stroke-width="0.9"/>']
+    # Icing drips along the roof edges and snow on the ridge.
+    n = 7
+    for side in (-1, 1):
+        for k in range(n + 1):
+            t = k / n
+            ex = x + w / 2 + side * (w * 0.6) * t
+            ey = base - h - w * 0.45 * (1 - t)
+            out.append(f'<circle cx="{f(ex)}" cy="{f(ey + w * 0.02)}" r="{f(w * 0.035)}" fill="{icing}"/>')
+    out.append(f'<path d="M{f(x - w * 0.1)},{f(base - h)} L{f(x + w / 2)},{f(base - h - w * 0.45)} L{f(x + w * 1.1)},{f(base - h)}" '
+               f'fill="none" stroke="{icing}" stroke-width="{f(w * 0.05)}" stroke-linejoin="round"/>')
+    dw = w * 0.24
+    out.append(f'<path d="{rrect(x + w / 2 - dw / 2, base - h * 0.6, dw, h * 0.6, dw * 0.45)}" fill="{C["berry1"]}" stroke="#5a3218" stroke-width="0.7"/>')
+    out.append(f'<path d="M{f(x + w / 2 - dw / 2)},{f(base - h * 0.45)} L{f(x + w / 2 + dw / 2)},{f(base - h * 0.3)} M{f(x + w / 2 - dw / 2)},{f(base - h * 0.2)} L{f(x + w / 2 + dw / 2)},{f(base - h * 0.05)}" stroke="{icing}" stroke-width="{f(w * 0.03)}"/>')
+    for wx in (x + w * 0.1, x + w * 0.72):
+        out.append(f'<rect x="{f(wx)}" y="{f(base - h * 0.78)}" width="{f(w * 0.18)}" height="{f(w * 0.16)}" fill="#ffd77a" stroke="{icing}" stroke-width="{f(w * 0.025)}"/>')
+    for k in range(6):
+        gx = x + w * (0.08 + 0.17 * k)
+        out.append(f'<circle cx="{f(gx)}" cy="{f(base - w * 0.03)}" r="{f(w * 0.035)}" fill="{rnd.choice([C["berry1"], C["holly1"], C["gold1"], "#5aa0ff"])}"/>')
+    out.append(f'<path d="M{f(x + w * 0.68)},{f(base - h - w * 0.2)} v{f(-w * 0.18)} h{f(w * 0.12)} v{f(w * 0.1)}" fill="{dough}" stroke="#5a3218" stroke-width="0.7"/>')
+    return "\n".join(out)
+
+
 def scene_stilllife(w, h, seed, light):
     rnd = Rand(seed)
     base = rnd.choice([("#3a0e1a", "#6a1a2a"), ("#0e2a1a", "#1a4a2e"), ("#101a3a", "#23336a")])
@@ -752,14 +782,24 @@ def scene_stilllife(w, h, seed, light):
         ox = w * (i + 0.5) / n + rnd.uniform(-5, 5)
         oy = h * rnd.uniform(0.12, 0.35)
         out.append(ornament(ox, oy, min(w, h) * rnd.uniform(0.07, 0.1), rnd.choice([C["berry1"], C["gold"], "#3a7ad0", C["holly1"], "#b05ad0"]), seed + i))
-    # Candles, presents and holly on the table.
+    # Candles, presents and holly on the table; some tables have a gingerbread house instead of
+    # the small present on the left.
+    with_house = w > h or rnd.random() < 0.5
     ch = h * rnd.uniform(0.2, 0.28)
-    out.append(candle(w * 0.3, table, ch, "#f4ecd8"))
-    out.append(candle(w * 0.42, table, ch * 0.7, C["berry1"]))
     pw = min(w, h) * 0.3
+    if with_house:
+        out.append(candle(w * 0.1, table, ch, "#f4ecd8"))
+        out.append(candle(w * 0.2, table, ch * 0.7, C["berry1"]))
+    else:
+        out.append(candle(w * 0.3, table, ch, "#f4ecd8"))
+        out.append(candle(w * 0.42, table, ch * 0.7, C["berry1"]))
     out.append(present(w * 0.55, table, pw, pw * 0.75, rnd.choice([C["holly"], C["berry"], "#3a5aa0"]), C["gold1"]))
     out.append(present(w * 0.62, table - pw * 0.75, pw * 0.6, pw * 0.45, rnd.choice([C["gold"], "#f4f8ff"]), C["berry"]))
-    out.append(present(w * 0.06, table, pw * 0.7, pw * 0.5, rnd.choice([C["berry1"], "#7a3a9a"]), "#f4f8ff"))
+    if with_house:
+        gw = min(w * 0.28, min(w, h) * 0.42)
+        out.append(gingerbread_house(w * 0.27, table + (h - table) * 0.3, gw, seed + 9))
+    else:
+        out.append(present(w * 0.06, table, pw * 0.7, pw * 0.5, rnd.choice([C["berry1"], "#7a3a9a"]), "#f4f8ff"))
     from svgkit import holly
     out.append(holly(w * 0.22, table + (h - table) * 0.45, min(w, h) / 80, rnd.uniform(-15, 15)))
     out.append(holly(w * 0.8, table + (h - table) * 0.5, min(w, h) / 95, rnd.uniform(-15, 15)))

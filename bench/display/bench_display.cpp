@@ -205,6 +205,33 @@ void Present(benchmark::State& state, DWORD dwBpp) {
   TrDdrawCloseTestWindow();
 }
 
+// One step of a screen transition: the ring of one-pixel lines a growing box adds (the rings of
+// the whole pattern in turn), each line shown from the back buffer as it is drawn.
+void TransitionFrame(benchmark::State& state) {
+  SDL_Window* pWindow = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+  TrPresentUseWindow(pWindow);
+  {
+    CDirectDrawMgr mgr;
+    TrDdrawReset();
+    mgr.Init(nullptr, nullptr, kW, kH, 32, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    CDirPrimarySurf* pPrimary = mgr.CreateFlippingPrimary(1);
+    CDirSurf* pBack = mgr.GetBackBuffer(pPrimary, DDSCAPS_BACKBUFFER);
+    pBack->Fill(0x1234);
+    int k = 1;
+    for (auto _ : state) {
+      const LONG l = std::max(kW / 2 - k, 0), r = std::min(kW / 2 + k, kW - 1);
+      const LONG t = std::max(kH / 2 - k, 0), b = std::min(kH / 2 + k, kH - 1);
+      RECT rects[4] = {{l, t, r + 1, t + 1}, {l, b, r + 1, b + 1}, {l, t + 1, l + 1, b}, {r, t + 1, r + 1, b}};
+      for (RECT& rc : rects) pPrimary->GetSurface()->Blt(&rc, pBack->GetSurface(), &rc, DDBLT_WAIT, nullptr);
+      k = k % 400 + 1;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+  }
+  TrPresentWindowDestroying(pWindow);
+  TrPresentUseWindow(nullptr);
+  SDL_DestroyWindow(pWindow);
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(OursKeyFrame, keyblit_frame16_vs_sdl, 16)->Name("BM_Ours/keyblit_frame16_vs_sdl");
@@ -248,6 +275,8 @@ BENCHMARK_CAPTURE(Present, present16_vs_present32, 16)->Name("BM_Ours/present16_
 BENCHMARK_CAPTURE(Present, present16_vs_present32, 32)->Name("BM_Peer/present16_vs_present32");
 BENCHMARK_CAPTURE(Present, present32_vs_memcpy, 32)->Name("BM_Ours/present32_vs_memcpy");
 BENCHMARK_CAPTURE(Memcpy, present32_vs_memcpy, 32)->Name("BM_Peer/present32_vs_memcpy");
+BENCHMARK(TransitionFrame)->Name("BM_Ours/transition_frame_vs_present");
+BENCHMARK_CAPTURE(Present, transition_frame_vs_present, 32)->Name("BM_Peer/transition_frame_vs_present");
 
 int main(int argc, char** argv) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/LittleEndian.h"
 #include "imagekit/imagekit.h"
 #include "pictures/PictureFit.h"
 #include "shell/GameUtil.h"
@@ -15,8 +16,6 @@ namespace {
 
 long long g_nWriteBudget = -1;
 
-DWORD ReadU16(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8); }
-DWORD ReadU32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 void PutU16(BYTE* p, DWORD v) {
   p[0] = (BYTE)v;
   p[1] = (BYTE)(v >> 8);
@@ -193,8 +192,8 @@ int CPictureDatabase::Load(const char* pszPath) {
   BYTE header[PICTURE_DB_HEADER_SIZE] = {};
   DWORD dwRead = 0;
   ReadAll(hFile, header, sizeof(header), &dwRead);
-  if (dwRead == 0 || ReadU32(header) != PICTURE_DB_HEADER_SIZE || ReadU32(header + 4) != PICTURE_DB_VERSION ||
-      ReadU32(header + 8) == 0) {
+  if (dwRead == 0 || LeU32(header) != PICTURE_DB_HEADER_SIZE || LeU32(header + 4) != PICTURE_DB_VERSION ||
+      LeU32(header + 8) == 0) {
     CloseHandle(hFile);
     return 0;
   }
@@ -206,21 +205,21 @@ int CPictureDatabase::Load(const char* pszPath) {
   int nCount = 0;
   for (DWORD k = 0; k < PICTURE_DB_SLOTS; ++k) {
     const BYTE* p = records.data() + (size_t)k * PICTURE_DB_RECORD_SIZE;
-    const DWORD dwSize = ReadU32(p + 8);
+    const DWORD dwSize = LeU32(p + 8);
     if (dwSize == 0) continue;
-    const DWORD dwType = ReadU16(p + 4);
-    const DWORD dwOffset = ReadU32(p + 12);
+    const DWORD dwType = LeU16(p + 4);
+    const DWORD dwOffset = LeU32(p + 12);
     // The file is outside input: a record must point at picture bytes that are really there,
     // of a sane size and of a type only the picture decoders read.
     if (!IsPictureType(dwType) || dwSize > PICTURE_DB_MAX_PICTURE_SIZE || dwOffset < PICTURE_DB_TABLE_SIZE ||
         (unsigned long long)dwOffset + dwSize > qwFileSize)
       continue;
-    DWORD dwNumber = ReadU16(p);
+    DWORD dwNumber = LeU16(p);
     if (dwNumber == 0xFFFF) dwNumber = PICTURE_NUMBER_EMPTY;
-    CPictureEntry* pEntry = AddEntry(dwNumber, ReadU16(p + 16), ReadU16(p + 18), dwType, dwSize, dwOffset,
-                                     ReadU16(p + 20), ReadU16(p + 22), (WORD)ReadU16(p + 24));
+    CPictureEntry* pEntry = AddEntry(dwNumber, LeU16(p + 16), LeU16(p + 18), dwType, dwSize, dwOffset,
+                                     LeU16(p + 20), LeU16(p + 22), (WORD)LeU16(p + 24));
     if (pEntry == nullptr) continue;
-    pEntry->m_nUseCount = (int)ReadU16(p + 2);
+    pEntry->m_nUseCount = (int)LeU16(p + 2);
     ++nCount;
   }
   return nCount;
@@ -327,7 +326,9 @@ bool CPictureDatabase::AppendPicture(const char* pszPath, const char* pszSourceN
   // Only the size is needed here, and no display may exist yet: the kit decodes without one.
   // NOTE: the frame the engine would make decodes the same bytes through the same kit.
   CxImage image(pbBytes, dwSize, KitFormatOf(dwType));
-  if (!image.IsValid()) {
+  // As the engine's frames take them: PNG pictures are raised to 24 bits, JPEG and JPEG 2000
+  // pictures must decode to 24 bits, so a picture added here can always be shown in a car.
+  if (!image.IsValid() || (dwType != PICTURE_TYPE_PNG && image.GetBpp() != 24)) {
     CloseHandle(hFile);
     return false;
   }

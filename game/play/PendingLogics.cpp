@@ -6,9 +6,6 @@ int LevelUpSignLogic(CSceneObject*) { return 1; }
 int GameOverSignLogic(CSceneObject*) { return 1; }
 int GameOverSignShadowLogic(CSceneObject*) { return 1; }
 int SignLogic(CSceneObject*) { return 1; }
-int LogoBallLogic(CSceneObject*) { return 1; }
-int LogoStarLogic(CSceneObject*) { return 1; }
-int LogoUrlLogic(CSceneObject*) { return 1; }
 int ScoreNumberLogic(CSceneObject*) { return 1; }
 int ScoreDigitLogic(CSceneObject*) { return 1; }
 int ScoreAlphaOutLogic(CSceneObject*) { return 1; }
@@ -18,20 +15,15 @@ int PieceLogic(CSceneObject*) { return 1; }
 int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
 int PiecePowerupLogic(CSceneObject*) { return 1; }
-int CitySignLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
-int CityTimerSignLogic(CSceneObject*) { return 1; }
 int LevelEndHardcoreLogic(CSceneObject*) { return 1; }
 int LevelEndCasualLogic(CSceneObject*) { return 1; }
 int LevelEndBonusLogic(CSceneObject*) { return 1; }
 int LevelEndShadowLogic(CSceneObject*) { return 1; }
-int WiperLogic(CSceneObject*) { return 1; }
 int BonusConductorLogic(CSceneObject*) { return 1; }
 int BonusSignLogic(CSceneObject*) { return 1; }
 int BonusSignShadowLogic(CSceneObject*) { return 1; }
 int BonusInstructionsLogic(CSceneObject*) { return 1; }
 int BonusInstructionsShadowLogic(CSceneObject*) { return 1; }
-int EffectLightsLogic(CSceneObject*) { return 1; }
 
-void BurstIntoImagePieces(CSceneObject*, const char*) {}

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/LogFile.h"
+#include "net/KesServerPost.h"
 #include "net/LeaderboardClient.h"
 #include "shell/GameMgr.h"
 
@@ -97,9 +98,8 @@ bool CHighScoreMgr::Init(const char* pszBoard, bool bSingles, int nMax) {
   CopyCut(szVersion, sizeof(szVersion), szFull);
   m_pClient1 = new CLeaderboardClient();
   m_pClient2 = new CLeaderboardClient();
-  // TODO: hand the clients g_pServerPost once the server poster exists.
-  if (!m_pClient1->Init(nullptr, kServiceDomain, kServletPath, kGameId, szVersion) ||
-      !m_pClient2->Init(nullptr, kServiceDomain, kServletPath, kGameId, szVersion)) {
+  if (!m_pClient1->Init(g_pServerPost, kServiceDomain, kServletPath, kGameId, szVersion) ||
+      !m_pClient2->Init(g_pServerPost, kServiceDomain, kServletPath, kGameId, szVersion)) {
     delete m_pClient1;
     delete m_pClient2;
     m_pClient1 = nullptr;
@@ -245,8 +245,86 @@ int CHighScoreMgr::ReadFromIni(const char* pszIniPath, const char* pszText) {
   return m_nCount;
 }
 
-// TODO: the exchange with the leaderboard service lands with the online code.
-bool CHighScoreMgr::BeginPutEntriesToServer() { return false; }
+namespace {
+
+ULONGLONG NowAsFileTime() {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  return ((ULONGLONG)ft.dwHighDateTime << 32) | ft.dwLowDateTime;
+}
+
+// The ten fields of one entry as the service takes them.
+void AddServerFields(CLeaderboardClient* pClient, int k, const CHighScoreEntry& e, const char* pszThird) {
+  pClient->AddField(k, "name", e.m_szName);
+  pClient->AddFieldInt(k, "score", e.m_nScore);
+  pClient->AddFieldInt(k, "level", e.m_nLevel);
+  pClient->AddFieldInt(k, pszThird, e.m_nThird);
+  pClient->AddField(k, "gameguid", e.m_szGameGuid);
+  pClient->AddField(k, "installguid", e.m_szInstallGuid);
+  pClient->AddFieldInt64(k, "progstart", (LONGLONG)e.m_ProgStart);
+  pClient->AddFieldInt64(k, "gamestart", (LONGLONG)e.m_GameStart);
+  pClient->AddFieldInt64(k, "gameend", (LONGLONG)e.m_GameEnd);
+  pClient->AddFieldBool(k, "demo", e.m_bDemo);
+}
+
+bool IsNewGame(const CHighScoreEntry& e, int nPosts) {
+  return g_NewScoreEntry.pEntry != nullptr && nPosts == 0 &&
+         strcmp(e.m_szGameGuid, g_NewScoreEntry.pEntry->m_szGameGuid) == 0;
+}
+
+// A client's poll result that ends an exchange well: done, or nothing was asked of it.
+bool IsGoodResult(int nResult) { return nResult == LEADERBOARD_DONE || nResult == LEADERBOARD_NO_REQUEST; }
+
+}  // namespace
+
+bool CHighScoreMgr::BeginPutEntriesToServer() {
+  if (m_bGettingEntries || m_bPuttingEntries || m_pClient1 == nullptr || m_pClient2 == nullptr) return false;
+  Printf(&g_Log, "CHighScoreMgr::BeginPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
+  const ULONGLONG now = NowAsFileTime();
+  const ULONGLONG kOneDay = 864000000000ULL;
+  const char* pszThird = ThirdFieldName(m_bSingles);
+
+  m_pClient1->ClearFields();
+  int k = 1, nTarget = 0;
+  for (int i = 0; i < m_nMax; ++i) {
+    CHighScoreEntry& e = m_Entries[i];
+    // Written as a difference so that a stored end time near the top of the range cannot wrap.
+    if (now > e.m_GameEnd && now - e.m_GameEnd > kOneDay) {
+      ++e.m_nPostsDaily;
+      continue;
+    }
+    if (e.m_nPostsDaily >= HIGHSCORE_MAX_POSTS || _stricmp(e.m_szName, "Kestrune") == 0) continue;
+    if (IsNewGame(e, e.m_nPostsDaily)) nTarget = k;
+    AddServerFields(m_pClient1, k++, e, pszThird);
+  }
+  if (k > 1) {
+    char szDaily[HIGHSCORE_BOARD_NAME_SIZE + 8];
+    snprintf(szDaily, sizeof(szDaily), "%s_daily", m_sBoard);
+    if (m_pClient1->SubmitScores(szDaily, nullptr, 0, nTarget, &g_NewScoreEntry.nDailyRank) != LEADERBOARD_STARTED)
+      return false;
+    m_bPuttingEntries = true;
+  }
+
+  m_pClient2->ClearFields();
+  k = 1;
+  nTarget = 0;
+  for (int i = 0; i < m_nMax; ++i) {
+    const CHighScoreEntry& e = m_Entries[i];
+    if (e.m_nScore < 1 || e.m_nPostsAllTime >= HIGHSCORE_MAX_POSTS || _stricmp(e.m_szName, "Kestrune") == 0) continue;
+    if (IsNewGame(e, e.m_nPostsAllTime)) nTarget = k;
+    AddServerFields(m_pClient2, k++, e, pszThird);
+  }
+  if (k > 1) {
+    if (m_pClient2->SubmitScores(m_sBoard, nullptr, 0, nTarget, &g_NewScoreEntry.nAllTimeRank) !=
+        LEADERBOARD_STARTED) {
+      m_pClient1->CancelRequest();
+      m_bPuttingEntries = false;
+      return false;
+    }
+    m_bPuttingEntries = true;
+  }
+  return true;
+}
 
 void CHighScoreMgr::EndPutEntriesToServer() {
   Printf(&g_Log, "CHighScoreMgr::EndPutEntriesToServer : m_sBoard = %s\n", m_sBoard);
@@ -263,7 +341,16 @@ void CHighScoreMgr::EndPutEntriesToServer() {
   m_bPuttingEntries = false;
 }
 
-bool CHighScoreMgr::BeginGetEntriesFromServer() { return false; }
+bool CHighScoreMgr::BeginGetEntriesFromServer() {
+  if (m_bGettingEntries || m_bPuttingEntries || m_pClient1 == nullptr) return false;
+  Printf(&g_Log, "CHighScoreMgr::BeginGetEntriesFromServer : m_sBoard = %s\n", m_sBoard);
+  if (m_pClient1->RequestScores(m_sBoard, 1, HIGHSCORE_SERVER_ENTRIES, nullptr, 0) == LEADERBOARD_STARTED) {
+    m_bGettingEntries = true;
+    return true;
+  }
+  Printf(&g_Log, "CHighScoreMgr::BeginGetEntriesFromServer : BeginGetFromServer failed!\n");
+  return false;
+}
 
 void CHighScoreMgr::EndGetEntriesFromServer() {
   Printf(&g_Log, "CHighScoreMgr::EndGetEntriesFromServer : m_sBoard = %s started\n", m_sBoard);
@@ -273,7 +360,26 @@ void CHighScoreMgr::EndGetEntriesFromServer() {
   Printf(&g_Log, "CHighScoreMgr::EndGetEntriesFromServer : m_sBoard = %s completed\n", m_sBoard);
 }
 
-int CHighScoreMgr::Poll() { return 0; }
+int CHighScoreMgr::Poll() {
+  if (m_bPuttingEntries) {
+    int nDaily = m_pClient1->PollSubmit();
+    int nAllTime = m_pClient2->PollSubmit();
+    if (nDaily == LEADERBOARD_STARTED || nAllTime == LEADERBOARD_STARTED) return 1;
+    EndPutEntriesToServer();
+    // A request that ended in failure is let go here; held, it would refuse every later exchange.
+    if (!IsGoodResult(nDaily)) m_pClient1->CancelRequest();
+    if (!IsGoodResult(nAllTime)) m_pClient2->CancelRequest();
+    return IsGoodResult(nDaily) && IsGoodResult(nAllTime) ? 2 : 3;
+  }
+  if (m_bGettingEntries) {
+    int nResult = m_pClient1->PollSubmit();
+    if (nResult == LEADERBOARD_STARTED) return 1;
+    EndGetEntriesFromServer();
+    if (!IsGoodResult(nResult)) m_pClient1->CancelRequest();
+    return IsGoodResult(nResult) ? 2 : 3;
+  }
+  return 0;
+}
 
 void CHighScoreMgr::CommCancel() {
   if (m_bPuttingEntries) {
@@ -286,6 +392,10 @@ void CHighScoreMgr::CommCancel() {
     Printf(&g_Log, "CHighScoreMgr::CommCancel : m_sBoard = %s m_bGettingEntries = false m_bPuttingEntries = false\n",
            m_sBoard);
   }
+  // Every pending request is let go whatever the flags say: one left pending would keep its
+  // client busy for the rest of the run.
+  if (m_pClient1 != nullptr) m_pClient1->CancelRequest();
+  if (m_pClient2 != nullptr) m_pClient2->CancelRequest();
 }
 
 bool CHighScoreMgr::DropMostPostedEntry() {

@@ -13,6 +13,7 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "libs/DSndMgr/DirectSoundMgr.h"
 #include "libs/DSndMgr/OggDecode.h"
+#include "net/KesServerPost.h"
 #include "pictures/PictureDatabase.h"
 #include "rez/RezMgr.h"
 #include "play/GameLogics.h"
@@ -25,6 +26,7 @@
 #include "shell/GameUtil.h"
 #include "shell/MessageBoxState.h"
 #include "shell/Music.h"
+#include "shell/OptionsState.h"
 #include "shell/StateNames.h"
 #include "shell/WinMain.h"
 #include "text/KesInfo.h"
@@ -81,7 +83,10 @@ namespace {
 CRezFileReader g_RezReader(&g_RezMgr);
 
 // Steps of subsystems still to come; each becomes the real call when its code lands.
-void StartNetworkCommunications() {}
+void StartNetworkCommunications() {
+  if (g_bLogEnabled) g_pServerPost->SetLog(&g_Log);
+  g_pServerPost->Init();
+}
 // The server boards: daily and all-time Courier, then daily and all-time Scenic.
 void InitLeaderboards() {
   const char* apszModes[2] = {HIGHSCORE_COURIER_BOARD, HIGHSCORE_SCENIC_BOARD};
@@ -99,7 +104,7 @@ void TermLeaderboards() {
     g_pAllTimeBoards[nMode].Term();
   }
 }
-void StopNetworkCommunications() {}
+void StopNetworkCommunications() { g_pServerPost->Term(); }
 void RegisterGameLogics() { RegisterLogics(&g_QorEngine); }
 void InitMessageBoxDrawStatics() { CMessageBoxDraw::InitStatics(&g_QorEngine); }
 // A box whose body is the language text of an id (none: empty), its header an image set (none:
@@ -116,7 +121,6 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
   OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
 }
 void ShowAbout() {}
-void OpenOptionsDialog() {}
 // Courier, then Scenic.
 void ClearLocalHighScores() {
   g_pLocalBoards[0].Clear();
@@ -620,7 +624,7 @@ bool CGameMgr::OnCommand(int nNotify, int nId, LPARAM lParam) {
       if (!ToggleScreenMode()) LogDebug("Toggle Screen failed!!!\n");
       return true;
     case ID_OPTIONS:
-      OpenOptionsDialog();
+      OpenOptionsDialog(true);
       return true;
     case ID_CHANGESTATE:
       g_StateMgr.ChangeState((int)lParam, 0, 0, 0);

@@ -52,6 +52,8 @@ void StartArrival(LPCSTR pszName, int nTrack, bool bLoop) {
 
 int PlayGameSound(LPCSTR pszName) { return PlayGated(pszName, g_nMasterVolume, 0); }
 
+int PlaySampleSound(LPCSTR pszName, int nVolume) { return PlayGated(pszName, nVolume, 0); }
+
 int PlayGameSoundNumbered(LPCSTR pszPrefix, int nNumber) {
   char szName[256];
   if (!pszPrefix) return 0;

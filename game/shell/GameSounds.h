@@ -19,6 +19,8 @@ extern DWORD g_dwLastBeltFullWarning;
 // device, no such sound, sound switched off, or the same sound started less than its minimum
 // interval ago (scene clock).
 int PlayGameSound(LPCSTR pszName);
+// The same at a volume of its own (0..100), for the option sliders' samples.
+int PlaySampleSound(LPCSTR pszName, int nVolume);
 // The sound "%s%i" of the prefix and the number.
 int PlayGameSoundNumbered(LPCSTR pszPrefix, int nNumber);
 // A requested loudness 0..100 as a volume percent: never silent, and full equals the effects volume.

@@ -17,6 +17,6 @@ public:
 
 class CDialogSpriteSlider : public CKesGuiSpriteSlider {
 public:
-  // The knob (frame 2) at the knob position, then frame 1 at the control's centre.
+  // The track picture (frame 2) at its place, then the knob (frame 1) at the thumb.
   bool Draw() override;
 };

@@ -3,14 +3,24 @@
 #include <cstring>
 
 #include "gui/State.h"
+#include "shell/GamePlayTipsState.h"
+#include "shell/LoadingState.h"
+#include "shell/LogoState.h"
+#include "shell/MenuState.h"
 #include "shell/MessageBoxState.h"
+#include "shell/OptionsState.h"
 #include "shell/StateNames.h"
+#include "shell/TitleState.h"
 
 namespace {
 
 // One row per id; a null row makes no state. Ids 11..15 and 17 never have a row.
-// Filled up to MESSAGEBOX (5); later rows wait for their screens.
-PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {nullptr, nullptr, nullptr, nullptr, nullptr, NewMessageBoxState};
+// Rows of screens still to come stay empty.
+PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
+    nullptr,          NewLogoState,     NewLogo2State,   NewTitleState,   nullptr, NewMessageBoxState,
+    NewMenuState,     NewOptionsState,  nullptr,         nullptr,         nullptr, nullptr,
+    nullptr,          nullptr,          nullptr,         nullptr,         nullptr, nullptr,
+    NewLoadingState,  nullptr,          nullptr,         NewGamePlayTipsState};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/QorWnd.h"
+#include "app/TextJoin.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
@@ -24,11 +25,6 @@ static BYTE s_bPreLoadAllImages = 0;
 static const DWORD kWindowFlags = 0x115;
 static const int kClientWidth = 800;
 static const int kClientHeight = 600;
-
-// Two texts joined into a fixed buffer, cut to it.
-static void JoinText(char* pszOut, size_t nSize, const char* pszFirst, const char* pszSecond) {
-  snprintf(pszOut, nSize, "%s%s", pszFirst, pszSecond);
-}
 
 static BYTE ReadFlag(const char* pszSection, const char* pszKey, int nDefault) {
   return GetPrivateProfileIntA(pszSection, pszKey, nDefault, g_sIniPath) != 0 ? 1 : 0;
@@ -103,8 +99,8 @@ INT_PTR RunStartupOptionsDialog() {
   char szDrive[_MAX_DRIVE], szDir[_MAX_DIR], szName[_MAX_FNAME], szExt[_MAX_EXT];
   _splitpath(szModule, szDrive, szDir, szName, szExt);
   char szFolder[256];
-  JoinText(szFolder, sizeof(szFolder), szDrive, szDir);
-  JoinText(g_sIniPath, sizeof(g_sIniPath), szFolder, "Tinselrail.ini");
+  JoinTexts(szFolder, sizeof(szFolder), szDrive, szDir);
+  JoinTexts(g_sIniPath, sizeof(g_sIniPath), szFolder, "Tinselrail.ini");
   LoadStartupOptions();
   return DialogBoxParamA(g_hInstance, "STARTUP_OPTIONS", nullptr, StartupOptionsDlgProc, 0);
 }

@@ -1,5 +1,6 @@
 #include "afx.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -31,7 +32,8 @@ bool IsEmptyBlock(LPTSTR p) { return p == s_emptyData.chars; }
 // A fresh block with room for nLen characters and a NUL, holding refcount 1 and length nLen.
 LPTSTR AllocChars(int nLen) {
   if (nLen <= 0) return EmptyChars();
-  void* pMem = ::operator new(offsetof(CStringData, chars) + static_cast<size_t>(nLen) + 1);
+  // Never less than the header itself, however short the text.
+  void* pMem = ::operator new(std::max(sizeof(CStringData), offsetof(CStringData, chars) + static_cast<size_t>(nLen) + 1));
   CStringData* pData = new (pMem) CStringData{1, nLen, nLen, {0}};
   LPTSTR p = reinterpret_cast<char*>(pData) + offsetof(CStringData, chars);
   p[nLen] = '\0';

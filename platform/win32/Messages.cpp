@@ -701,7 +701,7 @@ BOOL WINAPI TranslateMessage(const MSG* lpMsg) {
   switch (vk) {
     case VK_BACK: chars = "\x08"; break;
     case VK_TAB: chars = "\x09"; break;
-    case VK_RETURN: chars = ctrl ? "\x0A" : "\x0D"; break;
+    case VK_RETURN: chars.assign(1, ctrl ? '\x0A' : '\x0D'); break;
     case VK_ESCAPE: chars = "\x1B"; break;
     default:
       if (ctrl && !alt && vk >= 'A' && vk <= 'Z') {

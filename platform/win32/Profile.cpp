@@ -52,7 +52,7 @@ struct IniFile {
     std::string data;
     if (!trwin::ReadWholeFile(path, &data)) return false;
     // A file without CRLF keeps its LF endings when we write it back.
-    if (!data.empty() && data.find("\r\n") == std::string::npos) eol = "\n";
+    if (!data.empty() && data.find("\r\n") == std::string::npos) eol.assign(1, '\n');
     size_t start = 0;
     while (start < data.size()) {
       size_t nl = data.find('\n', start);
@@ -301,7 +301,10 @@ BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCST
     }
     size_t at;
     if (header >= 0) {
-      ini.lines.insert(ini.lines.begin() + header, IniFile::Classify("[" + Trim(lpAppName) + "]"));
+      std::string sHeader(1, '[');
+      sHeader += Trim(lpAppName);
+      sHeader += ']';
+      ini.lines.insert(ini.lines.begin() + header, IniFile::Classify(sHeader));
       at = (size_t)header + 1;
     } else {
       at = (size_t)ini.AppendSection(Trim(lpAppName)) + 1;

@@ -35,12 +35,12 @@ namespace trwin {
 
 std::string ResourceKey(LPCSTR nameOrId) {
   if (!nameOrId) return std::string();
-  if (IS_INTRESOURCE(nameOrId)) return "#" + std::to_string((unsigned)(ULONG_PTR)nameOrId);
+  if (IS_INTRESOURCE(nameOrId)) return std::string(1, '#').append(std::to_string((unsigned)(ULONG_PTR)nameOrId));
   // "#12" names the integer id 12, as in Windows; leading zeros do not matter.
   if (nameOrId[0] == '#' && nameOrId[1] >= '0' && nameOrId[1] <= '9') {
     char* end = nullptr;
     unsigned long id = strtoul(nameOrId + 1, &end, 10);
-    if (end && *end == 0 && id <= 0xFFFF) return "#" + std::to_string(id);
+    if (end && *end == 0 && id <= 0xFFFF) return std::string(1, '#').append(std::to_string(id));
   }
   return AsciiLower(nameOrId);
 }

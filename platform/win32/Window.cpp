@@ -337,6 +337,9 @@ BOOL TrEnsureSdlVideo(void) {
   bool noDisplay = !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
   if ((!driver || !*driver) && noDisplay) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The display writes the window's pixels itself. A GPU renderer behind them would place the
+  // picture by SDL's idea of the window's size, which without a window manager is wrong.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log("SDL video could not start: %s", SDL_GetError());
     return FALSE;
@@ -351,6 +354,11 @@ void TrSetSdlWindowDestroyHook(void (*hook)(struct SDL_Window* window)) { g_dest
 struct SDL_Window* TrSdlWindowFromHwnd(HWND hwnd) {
   auto w = FindWnd(hwnd);
   return w ? w->sdl : nullptr;
+}
+
+void TrPreferNullDevices(void) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
 }
 
 const void* TrNativeWindowToken(HWND hwnd) { return TrSdlWindowFromHwnd(hwnd); }

@@ -64,8 +64,18 @@ HDC TrCreateSurfaceDC(const TrDCPixels* pixels);
 // The pixels behind such a device context; FALSE for any other.
 BOOL TrGetSurfaceDCPixels(HDC hdc, TrDCPixels* pixels);
 
+// ---- System fonts ----
+// The file of a system font asked for by file name in Windows' single font folder, found without
+// regard to case among the fonts this system's font configuration knows; the folder part of the
+// name is ignored. FALSE (and an empty path) when there is none, or the path does not fit.
+BOOL TrFindSystemFontFile(const char* pszFileName, char* pszPath, DWORD nSize);
+
 // ---- Headless runs and tests ----
 
+// Runs without a person (tests, the driver): the video and audio devices made from now on are
+// ones that show and play nothing, unless the environment already names others (SDL_VIDEODRIVER,
+// SDL_AUDIODRIVER). Call before the first window or sound device.
+void TrPreferNullDevices(void);
 // True when no person can answer: SDL's dummy video driver, no DISPLAY/WAYLAND_DISPLAY, or
 // TR_HEADLESS=1. Message boxes and dialogs then take their default answer at once.
 BOOL TrIsHeadless(void);

@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "app/LittleEndian.h"
 #include "app/SoundSetMgr.h"
 #include "rez/RezDir.h"
 #include "rez/RezItem.h"
@@ -13,9 +14,7 @@ namespace {
 
 constexpr DWORD kAniKey = RezTypeKey("ANI");
 
-WORD U16At(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
-int I16At(const BYTE* p) { return (int)(short)U16At(p); }
-DWORD U32At(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
+int I16At(const BYTE* p) { return (int)(short)LeU16(p); }
 
 bool IsNameSeparator(BYTE c) { return c <= 33 || c >= 128; }
 
@@ -38,16 +37,16 @@ CAniFrame::CAniFrame()
 
 DWORD CAniFrame::Read(const BYTE* pData, DWORD dwSize) {
   if (!pData || dwSize < ANI_RECORD_SIZE) return 0;
-  m_wFlags = U16At(pData);
+  m_wFlags = LeU16(pData);
   m_nImageOp = I16At(pData + 2);
-  m_nAdvance = U16At(pData + 4);
+  m_nAdvance = LeU16(pData + 4);
   m_nMotionOp = I16At(pData + 6);
   m_nArg = I16At(pData + 8);
   m_nDuration = I16At(pData + 10);
   m_nValue = I16At(pData + 12);
   m_nMotionX = I16At(pData + 14);
   m_nMotionY = I16At(pData + 16);
-  m_wLast = U16At(pData + 18);
+  m_wLast = LeU16(pData + 18);
   m_SoundNames.RemoveAll();
   DWORD dwUsed = ANI_RECORD_SIZE;
   if (m_wFlags & ANIREC_SOUNDS) {
@@ -124,13 +123,13 @@ CAniFrame* CAnimation::GetFrame(int nIndex) const {
 bool CAnimation::Parse(const BYTE* pData, DWORD dwSize, DWORD dwExtraFlags) {
   Free();
   if (!pData || dwSize < ANI_HEADER_SIZE) return false;
-  const DWORD dwCount = U32At(pData + 12);
-  const DWORD dwNameLength = U32At(pData + 16);
+  const DWORD dwCount = LeU32(pData + 12);
+  const DWORD dwNameLength = LeU32(pData + 16);
   if (dwNameLength > dwSize - ANI_HEADER_SIZE) return false;
   DWORD dwPos = ANI_HEADER_SIZE + dwNameLength;
   // Every record takes at least its 20 bytes: a count that cannot fit is damage, not a long loop.
   if (dwCount > (dwSize - dwPos) / ANI_RECORD_SIZE) return false;
-  m_dwFlags = U32At(pData + 8) | dwExtraFlags;
+  m_dwFlags = LeU32(pData + 8) | dwExtraFlags;
   m_fSpeed = 1.0f;
   if (dwNameLength > 0) {
     m_pszImageSet = new (std::nothrow) char[dwNameLength + 1];

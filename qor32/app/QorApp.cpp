@@ -5,16 +5,12 @@
 
 #include "app/QorGame.h"
 #include "app/QorWnd.h"
+#include "app/TextJoin.h"
 
 // Copies a text into a fixed field, cut to the field and always terminated.
 static void CopyField(char* pField, size_t nSize, const char* pszText) {
   if (pszText == nullptr) return;
   snprintf(pField, nSize, "%s", pszText);
-}
-
-// Two texts joined into a fixed field, cut to it ("%sClass" of a long name loses its end).
-static void JoinField(char* pField, size_t nSize, const char* pszFirst, const char* pszSecond) {
-  snprintf(pField, nSize, "%s%s", pszFirst, pszSecond);
 }
 
 static PFNQORIDLEHOOK s_pfnIdleHook = nullptr;
@@ -64,7 +60,8 @@ bool CQorApp::Init(const QORCREATEBLOCK* pBlock, const WNDCLASSA* pWndClass, con
   if (m_hInstance == nullptr) return false;
 
   if (m_Block.szClassName[0] == '\0')
-    JoinField(m_Block.szClassName, sizeof(m_Block.szClassName), m_Block.szName, "Class");
+    // "%sClass" of a long name loses its end.
+    JoinTexts(m_Block.szClassName, sizeof(m_Block.szClassName), m_Block.szName, "Class");
   if (m_Block.szTitle[0] == '\0') CopyField(m_Block.szTitle, sizeof(m_Block.szTitle), m_Block.szName);
 
   if (pWndClass != nullptr)

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "app/LittleEndian.h"
 #include "app/QorEngine.h"
 #include "image/ImageSetMgr.h"
 #include "image/PidSprite.h"
@@ -27,7 +28,6 @@ bool WantsSystemMemory(LPCSTR pszName) {
   return false;
 }
 
-LONG ReadI32(const BYTE* p) { return LONG(DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24); }
 
 }  // namespace
 
@@ -128,29 +128,29 @@ bool CImageFrame::CreateFromImageData(const BYTE* pData, int nType, DWORD dwSize
   CDirectDrawMgr* pMgr = DDMgr();
   if (!pMgr) return false;
   Free();
-  if (nType == IMAGE_TYPE_PID && dwSize >= PID_HEADER_SIZE && (ReadI32(pData + 4) & PID_FLAG_SPRITE)) {
+  if (nType == IMAGE_TYPE_PID && dwSize >= PID_HEADER_SIZE && (LeI32(pData + 4) & PID_FLAG_SPRITE)) {
     CPidSprite* pSprite = new (std::nothrow) CPidSprite();
     if (!pSprite || !pSprite->Load(pData, dwSize, pMgr->GetDisplayDepth())) {
       delete pSprite;
       return false;
     }
-    if (ReadI32(pData + 4) & PID_FLAG_KEEP8_MODE2) pSprite->SetBlitMode(PID_MODE_TABLE_DS, nullptr);
+    if (LeI32(pData + 4) & PID_FLAG_KEEP8_MODE2) pSprite->SetBlitMode(PID_MODE_TABLE_DS, nullptr);
     m_pSprite = pSprite;
     m_nWidth = pSprite->m_nWidth;
     m_nHeight = pSprite->m_nHeight;
     m_nHotX = m_nWidth / 2;
     m_nHotY = m_nHeight / 2;
     m_dwBltFastFlags = DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY;
-    m_nOffsetX = ReadI32(pData + 16);
-    m_nOffsetY = ReadI32(pData + 20);
+    m_nOffsetX = LeI32(pData + 16);
+    m_nOffsetY = LeI32(pData + 20);
     return true;
   }
   const bool bNoKey = !bKeyed || nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_JP2;
   if (nType == IMAGE_TYPE_JPG || nType == IMAGE_TYPE_JP2) bSysMem = true;
   m_nOffsetX = m_nOffsetY = 0;
   if ((nType == IMAGE_TYPE_PID || nType == IMAGE_TYPE_RID) && dwSize >= 24) {
-    m_nOffsetX = ReadI32(pData + 16);
-    m_nOffsetY = ReadI32(pData + 20);
+    m_nOffsetX = LeI32(pData + 16);
+    m_nOffsetY = LeI32(pData + 20);
   }
   const DWORD dwCaps = (bSysMem || g_bSurfacesInSysMem) ? DDSCAPS_SYSTEMMEMORY : 0;
   return TakeSurface(

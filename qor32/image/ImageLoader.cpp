@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "app/LittleEndian.h"
 #include "classlib/afx.h"
 #include "image/ImageDecoder.h"
 #include "imagekit/imagekit.h"
@@ -25,10 +26,6 @@ const DWORD kPaletteBytes = 768;
 const DWORD kBmpHeaderSize = 54;  // file header and the 40-byte info header
 const DWORD kPcxHeaderSize = 128;
 
-DWORD U32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
-int I32(const BYTE* p) { return int(U32(p)); }
-WORD U16(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
-int I16(const BYTE* p) { return short(U16(p)); }
 
 // The same bounds as the imaging kit: a corrupt header must not ask for gigabytes.
 bool SizeAllowed(long long llWidth, long long llHeight) {
@@ -196,9 +193,9 @@ bool CImageLoader::LoadWithKit(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE
 bool CImageLoader::LoadBmp(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE* pData, DWORD dwSize, bool bCreate,
                            DWORD dwCaps) {
   if (dwSize < kBmpHeaderSize) return false;
-  const DWORD dwOffset = U32(pData + 10);
-  const int nWidth = I32(pData + 18), nHeight = I32(pData + 22);
-  const WORD wBpp = U16(pData + 28);
+  const DWORD dwOffset = LeU32(pData + 10);
+  const int nWidth = LeI32(pData + 18), nHeight = LeI32(pData + 22);
+  const WORD wBpp = LeU16(pData + 28);
   if (wBpp != 8 && wBpp != 24) return false;
   if (!SizeAllowed(nWidth, nHeight)) return false;
   if (dwOffset >= dwSize) return false;
@@ -220,8 +217,8 @@ bool CImageLoader::LoadBmp(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE* pD
 bool CImageLoader::LoadPcx(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE* pData, DWORD dwSize, bool bCreate,
                            DWORD dwCaps) {
   if (dwSize < kPcxHeaderSize) return false;
-  const int nWidth = I16(pData + 8) - I16(pData + 4) + 1;
-  const int nHeight = I16(pData + 10) - I16(pData + 6) + 1;
+  const int nWidth = LeI16(pData + 8) - LeI16(pData + 4) + 1;
+  const int nHeight = LeI16(pData + 10) - LeI16(pData + 6) + 1;
   const int nLayers = pData[65];
   if (nLayers != 1 && nLayers != 3) return false;
   if (!SizeAllowed(nWidth, nHeight)) return false;
@@ -259,8 +256,8 @@ bool CImageLoader::LoadPcx(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE* pD
 bool CImageLoader::LoadPid(CDirSurf* pSurf, CDirectDrawMgr* pMgr, const BYTE* pData, DWORD dwSize, bool bCreate,
                            DWORD dwCaps, DWORD dwColorKey) {
   if (dwSize < kPidHeaderSize) return false;
-  const DWORD dwFlags = U32(pData + 4);
-  const DWORD dwWidth = U32(pData + 8), dwHeight = U32(pData + 12);
+  const DWORD dwFlags = LeU32(pData + 4);
+  const DWORD dwWidth = LeU32(pData + 8), dwHeight = LeU32(pData + 12);
   if (dwWidth % 4 != 0) return false;
   if (!SizeAllowed(dwWidth, dwHeight)) return false;
   const int nWidth = int(dwWidth), nHeight = int(dwHeight);
@@ -306,9 +303,9 @@ bool CImageLoader::LoadBitmapResource(CDirSurf* pSurf, CDirectDrawMgr* pMgr, LPC
   const BYTE* pData = static_cast<const BYTE*>(LockResource(LoadResource(hModule, hRes)));
   const DWORD dwSize = SizeofResource(hModule, hRes);
   if (!pData || dwSize < 40) return false;
-  const DWORD dwHeader = U32(pData);
-  const int nWidth = I32(pData + 4), nHeight = I32(pData + 8);
-  if (U16(pData + 14) != 8 || dwHeader < 40 || !SizeAllowed(nWidth, nHeight)) return false;
+  const DWORD dwHeader = LeU32(pData);
+  const int nWidth = LeI32(pData + 4), nHeight = LeI32(pData + 8);
+  if (LeU16(pData + 14) != 8 || dwHeader < 40 || !SizeAllowed(nWidth, nHeight)) return false;
   if (dwHeader > dwSize || dwSize - dwHeader <= 1024) return false;
   PALETTEENTRY palette[256];
   PaletteFromBgrx(pData + dwHeader, palette);

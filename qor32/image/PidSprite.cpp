@@ -4,16 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/LittleEndian.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/PixelFormat.h"
 
 namespace {
-
-DWORD U32(const BYTE* p) {
-  DWORD v;
-  memcpy(&v, p, 4);
-  return v;
-}
 
 // Position of each 5-bit channel in a 16-bit pixel; green's top five bits on 5-6-5.
 struct Channels {
@@ -81,7 +76,7 @@ DWORD CPidSprite::MeasureRows(const BYTE* pData, DWORD dwSize, int nBytesPerPixe
 bool CPidSprite::Load(const BYTE* pRecord, DWORD dwSize, DWORD dwDepth) {
   Free();
   if (!pRecord || dwSize < PID_HEADER_SIZE) return false;
-  const DWORD dwFlags = U32(pRecord + 4);
+  const DWORD dwFlags = LeU32(pRecord + 4);
   if (dwDepth == 16) {
     const bool bKeep8 = (dwFlags & (PID_FLAG_KEEP8_MODE2 | PID_FLAG_KEEP8)) != 0;
     m_byStoredBpp = bKeep8 ? 1 : 2;
@@ -105,7 +100,7 @@ bool CPidSprite::Load(const BYTE* pRecord, DWORD dwSize, DWORD dwDepth) {
       for (int i = 0; i < 256; ++i) memcpy(m_pPalette + 4 * i, pRgb + 3 * i, 3);
     }
   }
-  const DWORD dwWidth = U32(pRecord + 8), dwHeight = U32(pRecord + 12);
+  const DWORD dwWidth = LeU32(pRecord + 8), dwHeight = LeU32(pRecord + 12);
   if (dwWidth < 1 || dwHeight < 1 || dwWidth > kMaxSide || dwHeight > kMaxSide) return false;
   m_nWidth = int(dwWidth);
   m_nHeight = int(dwHeight);

@@ -1,175 +1,214 @@
+// The data scrambler's tables, letter form, check byte and envelope.
 #include "net/KesEnc.h"
 
-#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
-typedef std::array<BYTE, 256> Table;
+// The two substitutions and the two alphabets: every writer and reader of scrambled data (the
+// program's files, the services) must use these same values.
+const BYTE s_abFirst[256] = {
+    0xa9, 0xb8, 0x65, 0x2a, 0x2c, 0x4f, 0xfb, 0x69, 0xa0, 0x2e, 0xad, 0x49, 0x36, 0x93, 0x89, 0xa3,
+    0x20, 0x29, 0xc0, 0x4a, 0x21, 0xba, 0x08, 0xe7, 0x04, 0x54, 0x8d, 0x3e, 0xdb, 0x77, 0x25, 0xc8,
+    0xc4, 0x81, 0xc5, 0xcc, 0xe0, 0x7a, 0xed, 0x91, 0x43, 0xd6, 0xae, 0x80, 0xea, 0x94, 0x83, 0x6b,
+    0xf0, 0xf6, 0xab, 0x57, 0x0a, 0xd0, 0x47, 0x52, 0xe6, 0x9f, 0xf2, 0x87, 0xd8, 0x55, 0xb1, 0xda,
+    0xfc, 0x26, 0x3a, 0x5d, 0x5b, 0x95, 0x5a, 0xeb, 0xb9, 0x0c, 0x37, 0xbd, 0x3d, 0x4d, 0x6f, 0x27,
+    0x1d, 0x1a, 0xe9, 0x42, 0xc3, 0x59, 0xfe, 0xaa, 0x48, 0xec, 0xa5, 0x40, 0x70, 0x8c, 0x50, 0x9c,
+    0xc1, 0x0e, 0xd4, 0xb6, 0x3c, 0x30, 0x8b, 0xce, 0x41, 0x00, 0xff, 0x38, 0xe5, 0x7e, 0xa1, 0x44,
+    0x19, 0xb7, 0x58, 0xd2, 0xbb, 0x16, 0x85, 0xee, 0x73, 0x4b, 0x64, 0x62, 0x1f, 0xa4, 0xe4, 0x33,
+    0xf1, 0x7b, 0x72, 0x12, 0x6e, 0x7d, 0x10, 0x92, 0x24, 0xa6, 0x6d, 0x22, 0xde, 0x56, 0xca, 0x9d,
+    0xf3, 0xe8, 0x97, 0x35, 0x61, 0xc2, 0xa8, 0x5e, 0x2b, 0x0b, 0x17, 0xcd, 0x68, 0x3f, 0xdf, 0xd9,
+    0x03, 0xb4, 0xe3, 0x23, 0xfd, 0x60, 0x07, 0x67, 0x4c, 0xd5, 0x0f, 0x32, 0x6a, 0x0d, 0x11, 0x9a,
+    0xbf, 0x06, 0xa2, 0x09, 0xd3, 0x13, 0xc7, 0x88, 0xef, 0x02, 0xe1, 0xdd, 0xac, 0x99, 0xf8, 0xa7,
+    0xcf, 0xc9, 0x84, 0xf5, 0x45, 0x15, 0x76, 0x14, 0x8e, 0xf9, 0x71, 0x66, 0x31, 0x1b, 0xb3, 0x90,
+    0x6c, 0x01, 0x05, 0xb2, 0x18, 0x78, 0xbc, 0xc6, 0x39, 0x7c, 0xf4, 0x1e, 0x96, 0x5c, 0x4e, 0xbe,
+    0xd1, 0x75, 0x3b, 0x46, 0x63, 0xd7, 0xcb, 0x2f, 0xfa, 0x53, 0x1c, 0x9b, 0x8f, 0x7f, 0x74, 0xf7,
+    0x79, 0x5f, 0x34, 0x2d, 0xe2, 0x9e, 0xaf, 0x28, 0x8a, 0x51, 0x82, 0x86, 0xb5, 0x98, 0xdc, 0xb0,
+};
+const BYTE s_abSecond[256] = {
+    0x62, 0x7d, 0x10, 0xfb, 0x26, 0x89, 0xa6, 0x6d, 0x27, 0x65, 0xc7, 0x95, 0x35, 0xec, 0xb4, 0xd0,
+    0x32, 0x19, 0x72, 0xe8, 0xd5, 0x2e, 0x1d, 0x1f, 0x8a, 0xc0, 0xd3, 0x21, 0x08, 0x3f, 0xb8, 0x99,
+    0x84, 0x48, 0x1e, 0xdb, 0x53, 0xaf, 0x4d, 0xcf, 0x8d, 0xf6, 0x9d, 0x1a, 0xed, 0xde, 0x7f, 0xbc,
+    0x94, 0x24, 0xfd, 0x3b, 0x81, 0xe7, 0x22, 0x50, 0x9a, 0x23, 0xb1, 0x88, 0x76, 0x98, 0x15, 0x96,
+    0xac, 0xe4, 0xfe, 0xeb, 0xf8, 0x79, 0xd9, 0xbd, 0x30, 0x0a, 0xd7, 0x71, 0x18, 0x0c, 0x01, 0xf7,
+    0xf9, 0x11, 0x4e, 0xc5, 0xc6, 0xb2, 0xe9, 0x46, 0xe5, 0xc9, 0xf1, 0x12, 0xa3, 0x82, 0x43, 0x92,
+    0xf5, 0x6e, 0x68, 0x34, 0x3c, 0x6f, 0xf0, 0x51, 0xea, 0xb6, 0xdd, 0x75, 0xd1, 0x90, 0xbf, 0x0d,
+    0x73, 0xca, 0x2c, 0x5c, 0x02, 0xa7, 0xa9, 0xa0, 0xba, 0xc4, 0x86, 0xa4, 0xae, 0x9e, 0x8e, 0xef,
+    0x2b, 0x1c, 0xb9, 0x6a, 0xc8, 0x1b, 0x41, 0xd4, 0x38, 0xbb, 0x39, 0xd2, 0x64, 0x97, 0x8c, 0x56,
+    0xdf, 0x67, 0xb0, 0x2f, 0x74, 0xe1, 0x5e, 0x31, 0xf3, 0x17, 0x2a, 0xcb, 0x55, 0x07, 0x49, 0x00,
+    0xa8, 0x37, 0x7b, 0x85, 0x03, 0x7c, 0x6b, 0x78, 0x7a, 0xb7, 0x09, 0xbe, 0x25, 0x70, 0x36, 0xb3,
+    0x3d, 0xe6, 0x9b, 0x77, 0x3a, 0xa5, 0x9c, 0x4f, 0x52, 0x3e, 0x80, 0x54, 0x6c, 0xb5, 0xe0, 0x69,
+    0xd6, 0xe2, 0xc3, 0x83, 0xcd, 0xcc, 0x57, 0x28, 0x14, 0x66, 0x0f, 0x06, 0x5f, 0xff, 0xc2, 0x16,
+    0x05, 0x45, 0xab, 0xd8, 0xa2, 0x5d, 0x33, 0x4c, 0xa1, 0x4b, 0xfa, 0x63, 0x9f, 0x8f, 0x2d, 0x7e,
+    0xe3, 0x61, 0x87, 0x20, 0x91, 0x60, 0x40, 0xc1, 0x13, 0x4a, 0x5b, 0xdc, 0x42, 0x0b, 0x59, 0xaa,
+    0x47, 0x5a, 0xad, 0xf2, 0xee, 0x58, 0xfc, 0xda, 0x29, 0x44, 0xf4, 0x93, 0xce, 0x04, 0x8b, 0x0e,
+};
+const char s_szHigh[17] = "bcaoiwjlsrdnykfp";
+const char s_szLow[17] = "lbyqoazigktnxcdu";
 
-// The two substitutions of key 0: fixed shuffles of 0..255, made at compile time from fixed
-// seeds so every build (and the services that read our data) holds the same tables.
-constexpr Table MakeTable(unsigned int uSeed) {
-  Table t{};
-  for (int i = 0; i < 256; ++i) t[(size_t)i] = (BYTE)i;
-  unsigned int uState = uSeed;
-  for (int i = 255; i > 0; --i) {
-    uState = uState * 1103515245u + 12345u;
-    int j = (int)((uState >> 8) % (unsigned int)(i + 1));
-    BYTE b = t[(size_t)i];
-    t[(size_t)i] = t[(size_t)j];
-    t[(size_t)j] = b;
-  }
-  return t;
-}
+const char s_szEnvelopeStart[] = "action=decrypt&";
 
-constexpr Table Inverse(const Table& t) {
-  Table inv{};
-  for (int i = 0; i < 256; ++i) inv[t[(size_t)i]] = (BYTE)i;
-  return inv;
-}
-
-constexpr Table kFirst = MakeTable(0x7452u);
-constexpr Table kSecond = MakeTable(0x5353u);
-constexpr Table kFirstIndex = Inverse(kFirst);
-constexpr Table kSecondIndex = Inverse(kSecond);
-
-const char kHighLetters[] = "kestrunbadfghijl";
-const char kLowLetters[] = "pomqvwxyzcaeiknt";
-
-bool IsLetter(char c) { return c >= 'a' && c <= 'z'; }
-
-// Scrambles n bytes and their check byte into letters; the room was checked.
-void ScrambleInto(const BYTE* pBytes, int nCount, char* pszOut) {
-  std::vector<BYTE> out((size_t)nCount + 1);
-  BYTE bCheck = 0;
-  BYTE bPrev = 0;
-  for (int i = 0; i <= nCount; ++i) {
-    BYTE c;
-    if (i < nCount) {
-      c = pBytes[i];
-      bCheck ^= c;
-    } else {
-      c = bCheck;
+// Inverse positions, built once from the substitutions.
+struct CInverse {
+  BYTE ab[2][256];
+  CInverse() {
+    for (int i = 0; i < 256; ++i) {
+      ab[0][s_abFirst[i]] = (BYTE)i;
+      ab[1][s_abSecond[i]] = (BYTE)i;
     }
-    BYTE bValue = (BYTE)~kFirstIndex[c];
-    out[(size_t)i] = kSecondIndex[(BYTE)(bValue ^ bPrev)];
-    bPrev = bValue;
   }
-  KesEncBytesToLetters(out.data(), nCount + 1, pszOut);
+};
+const CInverse& Inverse() {
+  static const CInverse s_Inverse;
+  return s_Inverse;
 }
 
-// The plain bytes with their check byte last; false for no letters or a check that fails.
-bool UnscrambleToBytes(const char* pszLetters, std::vector<BYTE>* pPlain) {
-  int nLen = (int)strlen(pszLetters);
-  while (nLen > 0 && !IsLetter(pszLetters[nLen - 1])) --nLen;
-  int nPairs = nLen / 2;
-  if (nPairs < 1) return false;
-  std::vector<BYTE> raw((size_t)nPairs);
-  KesEncLettersToBytes(pszLetters, nPairs * 2, raw.data(), nPairs);
-  pPlain->resize((size_t)nPairs);
-  BYTE bRunning = 0;
-  BYTE bCheck = 0;
+bool IsLetter(char ch) { return ch >= 'a' && ch <= 'z'; }
+
+// Scrambles n bytes and their check byte into letters; the caller has checked the room.
+void ScrambleInto(const BYTE* pIn, int n, char* pszOut) {
+  BYTE check = 0;
+  for (int i = 0; i < n; ++i) check ^= pIn[i];
+  int nPrev = 0;
+  for (int i = 0; i <= n; ++i) {
+    BYTE c = i < n ? pIn[i] : check;
+    int v = (~KesEncTableIndex(0, c)) & 0xFF;
+    BYTE o = (BYTE)KesEncTableIndex(1, (BYTE)(v ^ nPrev));
+    nPrev = v;
+    KesEncBytesToLetters(&o, 1, pszOut + 2 * i);
+  }
+}
+
+// Unscrambles into a fresh block of pairs bytes (plain bytes then the check byte); null when the
+// input is refused or the block cannot be made. *pnPairs receives the pair count.
+BYTE* UnscrambleToBlock(const char* pszIn, int nKey, int* pnPairs) {
+  if (!pszIn || nKey != 0) return nullptr;
+  size_t nLen = strlen(pszIn);
+  while (nLen > 0 && !IsLetter(pszIn[nLen - 1])) --nLen;
+  // Only letters carry data; anything else inside the run is damage the check byte must catch.
+  int nPairs = (int)(nLen / 2);
+  if (nLen / 2 > 0x3FFFFFFF || nPairs < 1) return nullptr;
+  BYTE* pBlock = (BYTE*)malloc((size_t)nPairs);
+  if (!pBlock) return nullptr;
+  KesEncLettersToBytes(pszIn, nPairs, pBlock);
+  BYTE run = 0, check = 0;
   for (int i = 0; i < nPairs; ++i) {
-    bRunning ^= kSecond[raw[(size_t)i]];
-    BYTE c = kFirst[(BYTE)~bRunning];
-    (*pPlain)[(size_t)i] = c;
-    bCheck ^= c;
+    run ^= s_abSecond[pBlock[i]];
+    pBlock[i] = s_abFirst[(BYTE)~run];
+    check ^= pBlock[i];
   }
-  return bCheck == 0;
+  if (check != 0) {
+    free(pBlock);
+    return nullptr;
+  }
+  *pnPairs = nPairs;
+  return pBlock;
 }
 
-void CopyCut(const char* pszText, char* pszOut, int nRoom) {
-  if (pszOut == nullptr || nRoom <= 0) return;
-  if (pszText == nullptr) {
-    pszOut[0] = '\0';
+void CopyCut(const char* pszIn, char* pszOut, int nRoom) {
+  if (!pszOut || nRoom < 1) return;
+  if (!pszIn) {
+    pszOut[0] = 0;
     return;
   }
-  size_t n = strlen(pszText);
-  if (n > (size_t)nRoom - 1) n = (size_t)nRoom - 1;
-  memmove(pszOut, pszText, n);
-  pszOut[n] = '\0';
+  size_t n = strnlen(pszIn, (size_t)nRoom - 1);
+  memmove(pszOut, pszIn, n);
+  pszOut[n] = 0;
 }
 
 }  // namespace
 
-int KesEncTableIndex(int nTable, BYTE c) { return nTable == 0 ? kFirstIndex[c] : kSecondIndex[c]; }
+int KesEncTableIndex(int nTable, BYTE value) { return Inverse().ab[nTable ? 1 : 0][value]; }
 
-char KesEncNibbleLetter(int nNibble, bool bHigh) { return (bHigh ? kHighLetters : kLowLetters)[nNibble & 15]; }
-
-int KesEncLetterValue(char c, bool bHigh) {
-  const char* pszAlphabet = bHigh ? kHighLetters : kLowLetters;
+int KesEncLetterValue(char ch, bool bHigh) {
+  const char* psz = bHigh ? s_szHigh : s_szLow;
   for (int i = 0; i < 16; ++i)
-    if (pszAlphabet[i] == c) return i;
+    if (psz[i] == ch) return i;
   return 32;
 }
 
-void KesEncBytesToLetters(const BYTE* pBytes, int nCount, char* pszOut) {
+char KesEncNibbleLetter(int nValue, bool bHigh) { return (bHigh ? s_szHigh : s_szLow)[nValue & 15]; }
+
+void KesEncBytesToLetters(const BYTE* pIn, int nCount, char* pszOut) {
   for (int i = 0; i < nCount; ++i) {
-    *pszOut++ = KesEncNibbleLetter(pBytes[i] >> 4, true);
-    *pszOut++ = KesEncNibbleLetter(pBytes[i] & 15, false);
+    pszOut[2 * i] = KesEncNibbleLetter(pIn[i] >> 4, true);
+    pszOut[2 * i + 1] = KesEncNibbleLetter(pIn[i] & 15, false);
   }
-  *pszOut = '\0';
+  pszOut[2 * nCount] = 0;
 }
 
-int KesEncLettersToBytes(const char* pszLetters, int nLetters, BYTE* pOut, int nRoom) {
-  int n = 0;
-  for (int i = 0; i + 1 < nLetters && n < nRoom; i += 2)
-    pOut[n++] = (BYTE)(16 * KesEncLetterValue(pszLetters[i], true) + KesEncLetterValue(pszLetters[i + 1], false));
-  return n;
+void KesEncLettersToBytes(const char* pszIn, int nPairs, BYTE* pOut) {
+  // NOTE: a letter missing from its alphabet counts as 32 and the pair is kept to 8 bits, so such
+  // a pair reads as some byte and the check byte decides.
+  for (int i = 0; i < nPairs; ++i)
+    pOut[i] = (BYTE)(16 * KesEncLetterValue(pszIn[2 * i], true) + KesEncLetterValue(pszIn[2 * i + 1], false));
 }
 
-bool KesEncScrambleBuffer(const BYTE* pBytes, int nCount, char* pszOut, int nRoom, int nKey) {
-  if (pBytes == nullptr || pszOut == nullptr || nCount < 1 || nKey != 0) return false;
-  if ((long long)nRoom < 2LL * nCount + 4) return false;
-  ScrambleInto(pBytes, nCount, pszOut);
+bool KesEncScrambleBuffer(const BYTE* pIn, int nCount, char* pszOut, int nRoom, int nKey) {
+  if (!pIn || !pszOut || nCount < 1 || nKey != 0) return false;
+  if (nCount > (0x7FFFFFFF - 4) / 2 || nRoom < 2 * nCount + 4) return false;
+  ScrambleInto(pIn, nCount, pszOut);
   return true;
 }
 
-bool KesEncScramble(const char* pszText, char* pszOut, int nRoom, int nKey) {
-  if (pszText == nullptr) return false;
-  return KesEncScrambleBuffer((const BYTE*)pszText, (int)strlen(pszText), pszOut, nRoom, nKey);
+bool KesEncScramble(const char* pszIn, char* pszOut, int nRoom, int nKey) {
+  if (!pszIn) return false;
+  size_t n = strlen(pszIn);
+  if (n > 0x3FFFFFF0) return false;
+  return KesEncScrambleBuffer((const BYTE*)pszIn, (int)n, pszOut, nRoom, nKey);
 }
 
-bool KesEncUnscramble(const char* pszLetters, char* pszOut, int nRoom, int nKey) {
-  if (pszLetters == nullptr || pszOut == nullptr || nKey != 0) return false;
-  std::vector<BYTE> plain;
-  if (!UnscrambleToBytes(pszLetters, &plain)) return false;
-  // The text takes the check byte's place for its NUL.
-  if (nRoom < (int)plain.size()) return false;
-  memcpy(pszOut, plain.data(), plain.size() - 1);
-  pszOut[plain.size() - 1] = '\0';
-  return true;
+bool KesEncUnscramble(const char* pszIn, char* pszOut, int nRoom, int nKey) {
+  if (!pszOut) return false;
+  int nPairs = 0;
+  BYTE* pBlock = UnscrambleToBlock(pszIn, nKey, &nPairs);
+  if (!pBlock) return false;
+  bool bOk = nRoom >= nPairs;
+  if (bOk) {
+    memcpy(pszOut, pBlock, (size_t)nPairs - 1);
+    pszOut[nPairs - 1] = 0;
+  }
+  free(pBlock);
+  return bOk;
 }
 
-bool KesEncUnscrambleBuffer(const char* pszLetters, BYTE* pOut, int nRoom, int* pnCount, int nKey) {
-  if (pszLetters == nullptr || pOut == nullptr || nKey != 0) return false;
-  std::vector<BYTE> plain;
-  if (!UnscrambleToBytes(pszLetters, &plain)) return false;
-  int nCount = (int)plain.size() - 1;
-  if (nRoom < nCount) return false;
-  if (nCount > 0) memcpy(pOut, plain.data(), (size_t)nCount);
-  if (pnCount != nullptr) *pnCount = nCount;
-  return true;
+bool KesEncUnscrambleBuffer(const char* pszIn, BYTE* pOut, int nRoom, int* pnCount, int nKey) {
+  if (!pOut) return false;
+  int nPairs = 0;
+  BYTE* pBlock = UnscrambleToBlock(pszIn, nKey, &nPairs);
+  if (!pBlock) return false;
+  bool bOk = nRoom >= nPairs - 1;
+  if (bOk) {
+    memcpy(pOut, pBlock, (size_t)nPairs - 1);
+    if (pnCount) *pnCount = nPairs - 1;
+  }
+  free(pBlock);
+  return bOk;
 }
 
-bool KesEncEncodeRequest(const char* pszText, char* pszOut, int nRoom, int nKey) {
-  if (pszText == nullptr || pszOut == nullptr || nRoom <= 0 || nKey != 0) return false;
-  int nPrefix = snprintf(pszOut, (size_t)nRoom, KESENC_ENVELOPE_PREFIX, nKey);
-  if (nPrefix < 0 || nPrefix >= nRoom) return false;
-  return KesEncScramble(pszText, pszOut + nPrefix, nRoom - nPrefix, nKey);
+bool KesEncEncodeRequest(const char* pszIn, char* pszOut, int nRoom, int nKey) {
+  if (!pszIn || !pszOut || nRoom < 1 || nKey != 0) return false;
+  char szPrefix[64];
+  int nPrefix = snprintf(szPrefix, sizeof szPrefix, "action=decrypt&type=kesenc1&key=%i&data=", nKey);
+  if (nPrefix <= 0 || nPrefix >= nRoom) return false;
+  size_t n = strlen(pszIn);
+  if (n < 1 || n > 0x3FFFFFF0 || (int64_t)nRoom - nPrefix < 2 * (int64_t)n + 4) return false;
+  memcpy(pszOut, szPrefix, (size_t)nPrefix);
+  return KesEncScramble(pszIn, pszOut + nPrefix, nRoom - nPrefix, nKey);
 }
 
 bool KesEncDecodeReply(const char* pszReply, char* pszOut, int nRoom, int nKey) {
-  if (pszReply == nullptr || pszOut == nullptr || nRoom <= 0) return false;
+  if (!pszReply || !pszOut || nRoom < 1) {
+    CopyCut(pszReply, pszOut, nRoom);
+    return false;
+  }
   size_t nLen = strlen(pszReply);
-  if (nLen >= 16 && _strnicmp(pszReply, "action=decrypt&", 15) == 0) {
-    const char* pszLastEquals = strrchr(pszReply, '=');
-    if (pszLastEquals != nullptr && pszLastEquals - pszReply >= 15 &&
-        KesEncUnscramble(pszLastEquals + 1, pszOut, nRoom, nKey))
-      return true;
+  if (nLen >= 16 && _strnicmp(pszReply, s_szEnvelopeStart, 15) == 0) {
+    const char* pszEq = strrchr(pszReply, '=');
+    if (pszEq && pszEq - pszReply >= 15 && KesEncUnscramble(pszEq + 1, pszOut, nRoom, nKey)) return true;
   }
   CopyCut(pszReply, pszOut, nRoom);
   return false;

@@ -2,35 +2,35 @@
 
 #include "win32/windows.h"
 
-// The data scrambler: bytes become a string of lower-case letters with a check byte, and back.
-// It keeps data out of plain sight only; it is obfuscation, not protection, and nothing relies on
-// it for secrecy. Only key 0 exists; every other key is refused.
+// The data scrambler: bytes become lower-case letter pairs with a trailing check byte (the XOR of
+// the input), through two byte substitutions chained from byte to byte. It keeps server traffic,
+// stored score tables and saved games out of plain sight; it is no protection against anyone who
+// has the program, so nothing that reads scrambled data may trust it more than plain input.
+// Only key 0 exists; every other key is refused.
 
-// The envelope that labels scrambled text: the prefix (with the key) and the letters behind it.
-#define KESENC_ENVELOPE_PREFIX "action=decrypt&type=kesenc1&key=%i&data="
+// Text form: in is NUL-terminated and not empty; nRoom >= 2 * length + 4.
+bool KesEncScramble(const char* pszIn, char* pszOut, int nRoom, int nKey);
+// Gives the text back NUL-terminated; nRoom >= the number of letter pairs.
+bool KesEncUnscramble(const char* pszIn, char* pszOut, int nRoom, int nKey);
+// Buffer form: nCount >= 1; nRoom >= 2 * nCount + 4.
+bool KesEncScrambleBuffer(const BYTE* pIn, int nCount, char* pszOut, int nRoom, int nKey);
+// Gives the bytes back (without the check byte); nRoom >= pairs - 1; pnCount may be null.
+bool KesEncUnscrambleBuffer(const char* pszIn, BYTE* pOut, int nRoom, int* pnCount, int nKey);
 
-// Text forms: a NUL-terminated text of at least one character; the room is at least
-// 2 x length + 4 bytes (letters of the text and its check byte, and the NUL).
-bool KesEncScramble(const char* pszText, char* pszOut, int nRoom, int nKey);
-// The text back, NUL-terminated; refused when the check byte does not cancel.
-bool KesEncUnscramble(const char* pszLetters, char* pszOut, int nRoom, int nKey);
-// Buffer forms: at least one byte; room at least 2 x count + 4.
-bool KesEncScrambleBuffer(const BYTE* pBytes, int nCount, char* pszOut, int nRoom, int nKey);
-// The bytes back without the check byte; pnCount (may be null) receives their number.
-bool KesEncUnscrambleBuffer(const char* pszLetters, BYTE* pOut, int nRoom, int* pnCount, int nKey);
-// The envelope prefix followed by the scrambled text.
-bool KesEncEncodeRequest(const char* pszText, char* pszOut, int nRoom, int nKey);
-// True when the reply was an envelope and unscrambled into pszOut; otherwise the reply is copied
-// (cut to the room) and the result is false.
+// Envelope "action=decrypt&type=kesenc1&key=%i&data=" followed by the scrambled text.
+bool KesEncEncodeRequest(const char* pszIn, char* pszOut, int nRoom, int nKey);
+// True when the reply was an envelope that unscrambled into out; otherwise the reply is copied into
+// out (cut to the room, NUL-terminated) and the result is false.
 bool KesEncDecodeReply(const char* pszReply, char* pszOut, int nRoom, int nKey);
 
 // Building blocks.
-// Two letters per byte, high half first, then a NUL; the room is checked by the callers.
-void KesEncBytesToLetters(const BYTE* pBytes, int nCount, char* pszOut);
-// Pairs of letters to bytes; answers the number of bytes written (at most nRoom).
-int KesEncLettersToBytes(const char* pszLetters, int nLetters, BYTE* pOut, int nRoom);
-// A letter's value 0..15 in the high (bHigh) or low alphabet, 32 when it is in neither.
-int KesEncLetterValue(char c, bool bHigh);
-char KesEncNibbleLetter(int nNibble, bool bHigh);
-// Position of a byte in the first (nTable 0) or second (1) substitution.
-int KesEncTableIndex(int nTable, BYTE c);
+// Writes 2 * nCount letters and a NUL (out needs 2 * nCount + 1 bytes).
+void KesEncBytesToLetters(const BYTE* pIn, int nCount, char* pszOut);
+// Reads nPairs letter pairs into nPairs bytes.
+void KesEncLettersToBytes(const char* pszIn, int nPairs, BYTE* pOut);
+// Value of a letter in the high-half (bHigh) or low-half alphabet; 32 when it is not there.
+int KesEncLetterValue(char ch, bool bHigh);
+// Letter of a 4-bit value in the high-half or low-half alphabet.
+char KesEncNibbleLetter(int nValue, bool bHigh);
+// Position of a byte in the first (nTable 0) or second (nTable 1) substitution.
+int KesEncTableIndex(int nTable, BYTE value);

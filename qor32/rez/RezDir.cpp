@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/LittleEndian.h"
 #include "rez/RezMgr.h"
 #include "rez/RezStream.h"
 
@@ -15,7 +16,6 @@ const int kMaxDepth = (REZ_MAX_NAME + 1) / 2;
 
 const DWORD kKindSubDir = 1;
 
-DWORD GetU32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 
 struct RezRecord {
   DWORD dwKind;
@@ -31,18 +31,18 @@ BOOL ParseRecord(const BYTE* pBlock, DWORD dwBlockSize, DWORD* pdwOff, RezRecord
   DWORD dwOff = *pdwOff;
   DWORD dwLeft = dwBlockSize - dwOff;
   if (dwLeft < 16) return FALSE;
-  pRec->dwKind = GetU32(pBlock + dwOff);
-  pRec->dwPos = GetU32(pBlock + dwOff + 4);
-  pRec->dwSize = GetU32(pBlock + dwOff + 8);
-  pRec->dwTime = GetU32(pBlock + dwOff + 12);
+  pRec->dwKind = LeU32(pBlock + dwOff);
+  pRec->dwPos = LeU32(pBlock + dwOff + 4);
+  pRec->dwSize = LeU32(pBlock + dwOff + 8);
+  pRec->dwTime = LeU32(pBlock + dwOff + 12);
   pRec->dwType = 0;
   DWORD dwKeys = 0;
   if (pRec->dwKind == kKindSubDir) {
     dwOff += 16;
   } else {
     if (dwLeft < 28) return FALSE;
-    pRec->dwType = GetU32(pBlock + dwOff + 20);
-    dwKeys = GetU32(pBlock + dwOff + 24);
+    pRec->dwType = LeU32(pBlock + dwOff + 20);
+    dwKeys = LeU32(pBlock + dwOff + 24);
     dwOff += 28;
   }
   const void* pNul = memchr(pBlock + dwOff, 0, dwBlockSize - dwOff);

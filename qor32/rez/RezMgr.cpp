@@ -1,11 +1,12 @@
 #include "rez/RezMgr.h"
 
+#include "app/LittleEndian.h"
+
 #include <cstring>
 #include <new>
 
 namespace {
 
-DWORD GetU32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 
 BOOL FoldEqual(LPCSTR psz1, LPCSTR psz2) {
   for (;; psz1++, psz2++) {
@@ -98,21 +99,21 @@ BOOL CRezMgr::OpenStream(CRezMemStream* pStream) {
 
   BYTE header[REZ_HEADER_SIZE];
   if (pStream->Read(0, 0, REZ_HEADER_SIZE, header) != REZ_HEADER_SIZE) return FALSE;
-  m_dwRootPos = GetU32(header + 131);
-  m_dwRootSize = GetU32(header + 135);
-  m_dwRootTime = GetU32(header + 139);
-  m_dwDataEnd = GetU32(header + 143);
-  m_dwArchiveTime = GetU32(header + 147);
-  m_dwMaxReserved1 = GetU32(header + 151);
-  m_dwMaxDirName = GetU32(header + 155);
-  m_dwMaxItemName = GetU32(header + 159);
-  m_dwMaxReserved2 = GetU32(header + 163);
+  m_dwRootPos = LeU32(header + 131);
+  m_dwRootSize = LeU32(header + 135);
+  m_dwRootTime = LeU32(header + 139);
+  m_dwDataEnd = LeU32(header + 143);
+  m_dwArchiveTime = LeU32(header + 147);
+  m_dwMaxReserved1 = LeU32(header + 151);
+  m_dwMaxDirName = LeU32(header + 155);
+  m_dwMaxItemName = LeU32(header + 159);
+  m_dwMaxReserved2 = LeU32(header + 163);
   m_byFlag = header[167];
   memcpy(m_szTitle, header + 64, 60);
   m_szTitle[60] = '\0';
   for (int i = 59; i >= 0 && m_szTitle[i] == ' '; i--) m_szTitle[i] = '\0';
 
-  if (header[0] != 13 || header[63] != 10 || header[126] != 26 || GetU32(header + 127) != 1) return FALSE;
+  if (header[0] != 13 || header[63] != 10 || header[126] != 26 || LeU32(header + 127) != 1) return FALSE;
 
   m_pRoot = new CRezDir(this, nullptr, "", m_dwRootPos, m_dwRootSize, m_dwRootTime);
   CRezReadContext ctx = {pStream, pStream->GetSize()};
@@ -150,14 +151,14 @@ BOOL CRezMgr::MountStream(CRezMemStream* pStream, BOOL bOverride) {
   RaiseMaxima(header);
   CRezReadContext ctx = {pStream, pStream->GetSize()};
   BOOL bRootRead = TRUE;
-  m_pRoot->ReadTree(ctx, GetU32(header + 131), GetU32(header + 135), bOverride, 0, &bRootRead);
+  m_pRoot->ReadTree(ctx, LeU32(header + 131), LeU32(header + 135), bOverride, 0, &bRootRead);
   return bRootRead;
 }
 
 void CRezMgr::RaiseMaxima(const BYTE* pHeader) {
   DWORD* const pdwMax[4] = {&m_dwMaxReserved1, &m_dwMaxDirName, &m_dwMaxItemName, &m_dwMaxReserved2};
   for (int i = 0; i < 4; i++) {
-    DWORD dw = GetU32(pHeader + 151 + 4 * i);
+    DWORD dw = LeU32(pHeader + 151 + 4 * i);
     if (dw > *pdwMax[i]) *pdwMax[i] = dw;
   }
 }

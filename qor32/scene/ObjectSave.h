@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/LittleEndian.h"
 #include "classlib/afx.h"
 #include "win32/windows.h"
 
@@ -42,7 +43,7 @@ public:
   bool ReadU32(DWORD* pdw) {
     BYTE ab[4];
     if (Read(ab, 4) != 4) return false;
-    *pdw = (DWORD)ab[0] | ((DWORD)ab[1] << 8) | ((DWORD)ab[2] << 16) | ((DWORD)ab[3] << 24);
+    *pdw = LeU32(ab);
     return true;
   }
   bool WriteI32(int n) { return WriteU32((DWORD)n); }

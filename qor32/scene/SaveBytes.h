@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/LittleEndian.h"
 #include "win32/windows.h"
 
 // Saved-game records are runs of little-endian 32-bit words (and 64-bit IEEE doubles) at a
@@ -16,7 +17,7 @@ inline BYTE* PutU32(BYTE* p, DWORD v) {
 }
 inline BYTE* PutI32(BYTE* p, int v) { return PutU32(p, DWORD(v)); }
 inline const BYTE* GetU32(const BYTE* p, DWORD* pv) {
-  *pv = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+  *pv = LeU32(p);
   return p + 4;
 }
 inline const BYTE* GetI32(const BYTE* p, int* pv) {

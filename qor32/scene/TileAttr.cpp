@@ -4,6 +4,9 @@
 #include <cstring>
 #include <new>
 
+// Largest area side an attribute takes; beyond it a record is damaged.
+static const DWORD kMaxSide = 1u << 24;
+
 static DWORD Word(const BYTE* p, int nIndex) {
   DWORD v;
   memcpy(&v, p + 4 * nIndex, 4);
@@ -24,7 +27,7 @@ CTileAttr* CTileAttr::Make(DWORD dwKind) {
 }
 
 bool CTileAttrSingle::Load(const BYTE* pRecord, DWORD dwAvail) {
-  if (!pRecord || dwAvail < 20) return false;
+  if (!pRecord || dwAvail < 20 || Word(pRecord, 2) > kMaxSide || Word(pRecord, 3) > kMaxSide) return false;
   m_nWidth = (int)Word(pRecord, 2);
   m_nHeight = (int)Word(pRecord, 3);
   m_dwValue = Word(pRecord, 4);
@@ -32,7 +35,7 @@ bool CTileAttrSingle::Load(const BYTE* pRecord, DWORD dwAvail) {
 }
 
 bool CTileAttrRect::Load(const BYTE* pRecord, DWORD dwAvail) {
-  if (!pRecord || dwAvail < 40) return false;
+  if (!pRecord || dwAvail < 40 || Word(pRecord, 2) > kMaxSide || Word(pRecord, 3) > kMaxSide) return false;
   m_nWidth = (int)Word(pRecord, 2);
   m_nHeight = (int)Word(pRecord, 3);
   m_dwOutside = Word(pRecord, 4);

@@ -13,6 +13,7 @@
 #include "text/KesInfo.h"
 #include "text/RezFileReader.h"
 #include "text/Utf8.h"
+#include "win32/win32_ext.h"
 
 CKesText g_KesText;
 
@@ -39,42 +40,15 @@ bool IsWindowsFontFolder(const std::string& sFolder) {
   return s.size() >= 2 && s[1] == ':' && s.find("/fonts/") != std::string::npos;
 }
 
-// NOTE: Windows keeps every face in one folder. A system font asked for there is looked up by
-// file name, without regard to case, in this system's font folders; the first path in name order
-// wins, so the choice does not depend on the order the folders are listed in.
+// NOTE: Windows keeps every face in one folder. A system font asked for there that is not at that
+// path is looked up by its file name among this system's fonts.
 std::string ResolveSystemFont(const char* pszFolder, const char* pszFile) {
   std::string sPath = std::string(pszFolder) + pszFile;
   std::replace(sPath.begin(), sPath.end(), '\\', '/');
   std::error_code ec;
   if (!IsWindowsFontFolder(pszFolder) || std::filesystem::is_regular_file(sPath, ec)) return sPath;
-
-  std::string sName(pszFile);
-  std::replace(sName.begin(), sName.end(), '\\', '/');
-  sName = sName.substr(sName.find_last_of('/') == std::string::npos ? 0 : sName.find_last_of('/') + 1);
-  std::vector<std::string> roots = {"/usr/share/fonts", "/usr/local/share/fonts"};
-  const char* pszHome = getenv("HOME");
-  const char* pszData = getenv("XDG_DATA_HOME");
-  if (pszData && *pszData)
-    roots.push_back(std::string(pszData) + "/fonts");
-  else if (pszHome && *pszHome)
-    roots.push_back(std::string(pszHome) + "/.local/share/fonts");
-  if (pszHome && *pszHome) roots.push_back(std::string(pszHome) + "/.fonts");
-
-  std::string sFound;
-  for (const std::string& sRoot : roots) {
-    std::filesystem::recursive_directory_iterator it(sRoot, std::filesystem::directory_options::skip_permission_denied,
-                                                     ec);
-    if (ec) continue;
-    for (; it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      if (_stricmp(it->path().filename().c_str(), sName.c_str()) != 0) continue;
-      if (!it->is_regular_file(ec)) continue;
-      std::string s = it->path().string();
-      if (sFound.empty() || s < sFound) sFound = s;
-    }
-    if (!sFound.empty()) return sFound;
-  }
-  return sPath;
+  char szFound[MAX_PATH * 4];
+  return TrFindSystemFontFile(pszFile, szFound, sizeof(szFound)) ? std::string(szFound) : sPath;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // tinselrail-drive: runs the game headless from WinMain on with scripted input; see README.md.
 
+#include <algorithm>
 #include <png.h>
 
 #include <cerrno>
@@ -24,9 +25,12 @@
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
+#include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
+#include "shell/LoadingState.h"
 #include "shell/StateFactory.h"
 #include "shell/StateNames.h"
+#include "shell/Transitions.h"
 #include "shell/WinMain.h"
 #include "win32/win32_ext.h"
 
@@ -44,6 +48,7 @@ struct Shot {
   unsigned nFrame = 0;
   std::string sPath;
   bool bScreen = false;  // the primary surface rather than the back buffer
+  bool bWindow = false;  // what the window shows, checked against the primary
 };
 
 struct Options {
@@ -54,6 +59,8 @@ struct Options {
   std::string sArgs;
   std::string sDir;
   bool bRealClock = false;
+  std::string sLoadingScreen;     // the loading screen as it ends
+  std::string sTransitionScreen;  // the first transition half-way
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -224,6 +231,16 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "close") return ev.args.empty() ? true : bad("takes no arguments");
+  if (k == "command") {
+    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) ||
+        (ev.args.size() == 2 && !ParseInt(ev.args[1], &n)))
+      return bad("expected ID [LPARAM]");
+    return true;
+  }
+  if (k == "push") {
+    if (ev.args.size() != 1 || !ParseInt(ev.args[0], &n)) return bad("expected a state id");
+    return true;
+  }
   return bad("unknown event");
 }
 
@@ -248,6 +265,18 @@ void Deliver(const Event& ev, HWND hWnd) {
     int n = 0;
     ParseInt(ev.args[0], &n);
     TrInjectInput(hWnd, WM_ACTIVATEAPP, (WPARAM)n, 0);
+  }
+  if (k == "command") {
+    int nId = 0, nParam = 0;
+    ParseInt(ev.args[0], &nId);
+    if (ev.args.size() == 2) ParseInt(ev.args[1], &nParam);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)nId, (LPARAM)nParam);
+  }
+  // A dialog opened over the current screen, as the screen that owns it would.
+  if (k == "push") {
+    int nState = 0;
+    ParseInt(ev.args[0], &nState);
+    if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
@@ -337,14 +366,67 @@ bool ShootScreen(const std::string& sPath, std::string* pWhy) {
   return true;
 }
 
+// What the window shows: saved, and checked to be the screen fitted into the window's real size
+// at its aspect ratio, centred between black bars. The fit is worked out here on its own.
+bool ShootWindow(const std::string& sPath, std::string* pWhy) {
+  int nPicW = 0, nPicH = 0, nWinW = 0, nWinH = 0;
+  TrGetPrimaryPixels(nullptr, 0, &nPicW, &nPicH);
+  TrGetShownWindowPixels(nullptr, 0, &nWinW, &nWinH);
+  if (nPicW <= 0 || nPicH <= 0 || nWinW <= 0 || nWinH <= 0) {
+    *pWhy = "no display or window yet";
+    return false;
+  }
+  std::vector<uint32_t> picture((size_t)nPicW * nPicH), shown((size_t)nWinW * nWinH);
+  if (!TrGetPrimaryPixels(picture.data(), picture.size(), nullptr, nullptr) ||
+      !TrGetShownWindowPixels(shown.data(), shown.size(), nullptr, nullptr)) {
+    *pWhy = "the window cannot be read";
+    return false;
+  }
+  if (!WritePng(sPath, shown, nWinW, nWinH)) {
+    *pWhy = "the PNG could not be written";
+    return false;
+  }
+  double scale = std::min((double)nWinW / nPicW, (double)nWinH / nPicH);
+  int nBoxW = (int)(nPicW * scale), nBoxH = (int)(nPicH * scale);
+  int nBoxX = (nWinW - nBoxW) / 2, nBoxY = (nWinH - nBoxH) / 2;
+  printf("drive: window %dx%d, picture %dx%d at %d,%d\n", nWinW, nWinH, nBoxW, nBoxH, nBoxX, nBoxY);
+  int nBad = 0;
+  for (int gy = 1; gy < 24; ++gy)
+    for (int gx = 1; gx < 32; ++gx) {
+      int x = nBoxX + gx * nBoxW / 32, y = nBoxY + gy * nBoxH / 24;
+      int px = (int)((x - nBoxX) / scale), py = (int)((y - nBoxY) / scale);
+      bool bMatch = false;  // scalers round differently: any picture pixel next to it will do
+      for (int dy = -1; dy <= 1 && !bMatch; ++dy)
+        for (int dx = -1; dx <= 1 && !bMatch; ++dx) {
+          int qx = std::clamp(px + dx, 0, nPicW - 1), qy = std::clamp(py + dy, 0, nPicH - 1);
+          bMatch = shown[(size_t)y * nWinW + x] == picture[(size_t)qy * nPicW + qx];
+        }
+      if (!bMatch) ++nBad;
+    }
+  const int nBars[][2] = {{nBoxX / 2, nWinH / 2}, {nWinW - 1 - nBoxX / 2, nWinH / 2},
+                          {nWinW / 2, nBoxY / 2}, {nWinW / 2, nWinH - 1 - nBoxY / 2}};
+  for (int i = 0; i < 4; ++i) {
+    bool bBar = i < 2 ? nBoxX > 1 : nBoxY > 1;
+    if (bBar && shown[(size_t)nBars[i][1] * nWinW + nBars[i][0]] != 0) ++nBad;
+  }
+  if (nBad > 0) {
+    *pWhy = std::to_string(nBad) + " sampled points differ from the screen";
+    return false;
+  }
+  printf("drive: the window shows the screen, letterboxed\n");
+  return true;
+}
+
 void TakeShots(unsigned nFrame) {
   for (const Shot& shot : g_Run.opt.shots) {
     if (shot.nFrame != nFrame) continue;
     std::string sWhy;
-    bool bDone = shot.bScreen ? ShootScreen(shot.sPath, &sWhy) : ShootBackBuffer(shot.sPath, &sWhy);
+    bool bDone = shot.bWindow   ? ShootWindow(shot.sPath, &sWhy)
+                 : shot.bScreen ? ShootScreen(shot.sPath, &sWhy)
+                                : ShootBackBuffer(shot.sPath, &sWhy);
     if (bDone) {
-      printf("drive: frame %u: saved %s as %s\n", nFrame, shot.bScreen ? "the screen" : "the back buffer",
-             shot.sPath.c_str());
+      printf("drive: frame %u: saved %s as %s\n", nFrame,
+             shot.bWindow ? "the window" : shot.bScreen ? "the screen" : "the back buffer", shot.sPath.c_str());
     } else {
       printf("drive: frame %u: shot %s skipped: %s\n", nFrame, shot.sPath.c_str(), sWhy.c_str());
       ++g_Run.nShotFailures;
@@ -400,11 +482,12 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
   }
 }
 
-bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt) {
+bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt, bool bWindow = false) {
   std::string s(pszArg);
   size_t nColon = s.find(':');
   Shot shot;
   shot.bScreen = bScreen;
+  shot.bWindow = bWindow;
   if (nColon == std::string::npos || !ParseUnsigned(s.substr(0, nColon), &shot.nFrame) || shot.nFrame == 0 ||
       nColon + 1 >= s.size())
     return false;
@@ -413,10 +496,55 @@ bool ParseShot(const char* pszArg, bool bScreen, Options* pOpt) {
   return true;
 }
 
+// The loading screen with the bar as far as the loaders took it, just before it ends.
+class CDriveLoadingState : public CLoadingState {
+public:
+  void Term() override {
+    std::string sWhy;
+    if (!g_Run.opt.sLoadingScreen.empty()) {
+      if (ShootScreen(g_Run.opt.sLoadingScreen, &sWhy))
+        printf("drive: loading (%i%%): saved the screen as %s\n", s_nPercent, g_Run.opt.sLoadingScreen.c_str());
+      else
+        Failed("loading", sWhy);
+    }
+    CLoadingState::Term();
+  }
+  static void Failed(const char* pszWhat, const std::string& sWhy) {
+    printf("drive: %s: no screen saved (%s)\n", pszWhat, sWhy.c_str());
+    ++g_Run.nShotFailures;
+  }
+};
+
+CState* NewDriveLoadingState() { return new CDriveLoadingState(); }
+
+// Saves the screen once the first transition has shown half of it.
+class CHalfWayObserver : public CTransitionSink {
+public:
+  void ShowRect(const RECT& rc) override {
+    if (m_bDone) return;
+    m_nPixels += (long)(rc.right - rc.left) * (rc.bottom - rc.top);
+    if (m_nPixels < GAME_SCREEN_WIDTH * GAME_SCREEN_HEIGHT / 2) return;
+    m_bDone = true;
+    std::string sWhy;
+    if (ShootScreen(g_Run.opt.sTransitionScreen, &sWhy))
+      printf("drive: transition half-way: saved the screen as %s\n", g_Run.opt.sTransitionScreen.c_str());
+    else
+      CDriveLoadingState::Failed("transition", sWhy);
+  }
+  void Step(DWORD) override {}
+  void BlockShown() override {}
+  long m_nPixels = 0;
+  bool m_bDone = false;
+};
+
+CHalfWayObserver g_HalfWay;
+
 int Usage() {
   fprintf(stderr,
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
-          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n");
+          "                        [--window FRAME:PATH]\n"
+          "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
+          "                        [--loading-screen PATH] [--transition-screen PATH]\n");
   return 2;
 }
 
@@ -432,10 +560,16 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       if (!ParseShot(argv[++i], false, pOpt)) return false;
     } else if (a == "--screen" && bHasValue) {
       if (!ParseShot(argv[++i], true, pOpt)) return false;
+    } else if (a == "--window" && bHasValue) {
+      if (!ParseShot(argv[++i], false, pOpt, true)) return false;
     } else if (a == "--args" && bHasValue) {
       pOpt->sArgs = argv[++i];
     } else if (a == "--dir" && bHasValue) {
       pOpt->sDir = argv[++i];
+    } else if (a == "--loading-screen" && bHasValue) {
+      pOpt->sLoadingScreen = argv[++i];
+    } else if (a == "--transition-screen" && bHasValue) {
+      pOpt->sTransitionScreen = argv[++i];
     } else if (a == "--log") {
       pOpt->bLog = true;
     } else if (a == "--real-clock") {
@@ -471,8 +605,7 @@ int main(int argc, char** argv) {
       if (!CheckEvent(ev, opt.sScript)) return 2;
   }
 
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  TrPreferNullDevices();
 
   // The run folder stands for the executable's folder: settings, log and saves land there.
   if (opt.sDir.empty()) {
@@ -500,6 +633,8 @@ int main(int argc, char** argv) {
 
   TrRegisterGameResources();
   RegisterStandIns();
+  if (!opt.sLoadingScreen.empty()) SetStateCreator(STATE_LOADING, NewDriveLoadingState);
+  if (!opt.sTransitionScreen.empty()) SetTransitionObserver(&g_HalfWay);
   QorSetIdleHook(OnIdlePass);
   std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
   cmdLine.push_back('\0');
@@ -507,6 +642,7 @@ int main(int argc, char** argv) {
   int nResult = WinMain(GetModuleHandleA(nullptr), nullptr, cmdLine.data(), SW_SHOWNORMAL);
   DWORD dwElapsed = timeGetTime() - dwStart;
   QorSetIdleHook(nullptr);
+  SetTransitionObserver(nullptr);
 
   printf("drive: WinMain returned %d\n", nResult);
   if (!g_Run.bWindowSeen) printf("drive: no window was made\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ObjectSetup.h"
+#include "net/KesEnc.h"
 #include "platform/imagekit/ImageFixtures.h"
 #include "qor32/libs/DSndMgr/SoundFixtures.h"
 
@@ -143,6 +144,24 @@ void Texts() {
   Put("text", "lines.txt", std::string("\x15\x08\x20\x81", 4) + "one\ntwo\r\nthree\n\n");
   Put("text", "japanese.txt", sHead + "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88\xE3\x80\x81\xE7\xB5\x90\xE6\xA7\x8B\xE3\x81\xA7\xE3\x81\x99");
   Put("text", "broken-utf8.txt", sHead + "a\xC3\x28 b\xE2\x82 c\xF0\x9F\x98\x80 d\xED\xA0\x80 e\xFF");
+  // Scrambled letters, envelopes and leaderboard replies, made with the game's own scrambler.
+  {
+    auto wrap = [](const std::string& sText) {
+      std::vector<char> out(2 * sText.size() + 64);
+      KesEncEncodeRequest(sText.c_str(), out.data(), (int)out.size(), 0);
+      return std::string(out.data());
+    };
+    const std::string sBoard =
+        "retval=ok&name[1]=Al\\046Bo&score[1]=1500&level[1]=3&avgtime[1]=42&gameguid[1]={1-2}&installguid[1]={3}"
+        "&progstart[1]=127490112000000000&gamestart[1]=127490112600000000&gameend[1]=127490130000000000&demo[1]=false"
+        "&name[2]=\\200\\0&score[2]=-5&rank[1]=2";
+    Put("scrambler", "envelope.txt", wrap("retval=ok&rank[1]=4"));
+    Put("scrambler", "letters.txt", wrap("abc").substr(39) + "\n");
+    Put("scrambler", "plain.txt", std::string("retval=ok"));
+    Put("leaderboard", "plain.txt", sBoard);
+    Put("leaderboard", "envelope.txt", wrap(sBoard));
+    Put("leaderboard", "stored.txt", wrap(sBoard.substr(10) + "&game=tr&board=cou&version=v"));
+  }
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ bool BuildHeader(const Stream& s, DWORD nData, std::vector<BYTE>* pHeader) {
   uint64_t nRiff = 4 + 8 + nFmtPadded + (bFact ? 12 : 0) + 8 + uint64_t(nData) + (nData & 1);
   if (nRiff > 0xFFFFFFFFu) return false;
   std::vector<BYTE>& h = *pHeader;
+  h.reserve(h.size() + 44 + nFmtPadded);
   PutTag(h, "RIFF");
   PutU32(h, uint32_t(nRiff));
   PutTag(h, "WAVE");

@@ -22,6 +22,7 @@ struct Presenter {
   Uint32 nWindowId = 0;
   bool bFailed = false;               // for this window: present only into the image
   SDL_Surface* pLastOut = nullptr;    // the window surface of the last present
+  void* pLastPixels = nullptr;        // and its pixels (a new surface may come at the same address)
   TrLetterbox LastBox;                // and where the picture sat in it
   int nLastDrawW = 0, nLastDrawH = 0;
   HWND hLogical = nullptr;
@@ -40,6 +41,7 @@ void ForgetWindow() {
   p.nWindowId = 0;
   p.bFailed = false;
   p.pLastOut = nullptr;
+  p.pLastPixels = nullptr;
   p.LastBox = TrLetterbox{};
   p.nLastDrawW = p.nLastDrawH = 0;
   p.hLogical = nullptr;
@@ -123,9 +125,10 @@ void TrPresent(TrSurface* pPrimary, const RECT* pRect) {
   nDrawH = std::min(nDrawH > 0 ? nDrawH : pOut->h, pOut->h);
   const TrLetterbox box = TrFitLetterbox(nDrawW, nDrawH, w, h);
   if (box.w <= 0 || box.h <= 0) return;
-  const bool bWhole = !pRect || pOut != p.pLastOut || !(box == p.LastBox) || nDrawW != p.nLastDrawW ||
-                      nDrawH != p.nLastDrawH;
+  const bool bWhole = !pRect || pOut != p.pLastOut || pOut->pixels != p.pLastPixels || !(box == p.LastBox) ||
+                      nDrawW != p.nLastDrawW || nDrawH != p.nLastDrawH;
   p.pLastOut = pOut;
+  p.pLastPixels = pOut->pixels;
   p.LastBox = box;
   p.nLastDrawW = nDrawW;
   p.nLastDrawH = nDrawH;

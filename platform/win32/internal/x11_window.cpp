@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <algorithm>
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -19,6 +21,13 @@ bool X11Of(SDL_Window* window, Display** ppDisplay, ::Window* pWindow) {
   *ppDisplay = info.info.x11.display;
   *pWindow = info.info.x11.window;
   return true;
+}
+
+// Xlib's default handler ends the process on any error; a failed read is only a FALSE here.
+bool g_bXFailed = false;
+int NoteXError(Display*, XErrorEvent*) {
+  g_bXFailed = true;
+  return 0;
 }
 #endif
 
@@ -50,13 +59,32 @@ BOOL TrReadWindowFromScreen(SDL_Window* window, uint32_t* pixels, int width, int
   Display* pDisplay = nullptr;
   ::Window xWindow = 0;
   if (!X11Of(window, &pDisplay, &xWindow)) return FALSE;
-  XImage* pImage = XGetImage(pDisplay, xWindow, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  // From the root window where the window sits: what is really on screen there. Parts of the
+  // window off the screen read as black.
+  XSync(pDisplay, False);
+  g_bXFailed = false;
+  int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(NoteXError);
+  XWindowAttributes attrs, rootAttrs;
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XImage* pImage = nullptr;
+  if (XGetWindowAttributes(pDisplay, xWindow, &attrs) && XGetWindowAttributes(pDisplay, attrs.root, &rootAttrs) &&
+      XTranslateCoordinates(pDisplay, xWindow, attrs.root, 0, 0, &rootX, &rootY, &child)) {
+    const int x0 = std::max(rootX, 0), y0 = std::max(rootY, 0);
+    const int x1 = std::min(rootX + width, rootAttrs.width), y1 = std::min(rootY + height, rootAttrs.height);
+    std::fill(pixels, pixels + size_t(width) * height, 0u);
+    if (x1 > x0 && y1 > y0)
+      pImage = XGetImage(pDisplay, attrs.root, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+    if (pImage)
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          pixels[size_t(y - rootY) * width + (x - rootX)] = uint32_t(XGetPixel(pImage, x - x0, y - y0)) & 0xFFFFFFu;
+  }
+  XSync(pDisplay, False);
+  XSetErrorHandler(previous);
   if (!pImage) return FALSE;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      pixels[size_t(y) * width + x] = uint32_t(XGetPixel(pImage, x, y)) & 0xFFFFFFu;
   XDestroyImage(pImage);
-  return TRUE;
+  return g_bXFailed ? FALSE : TRUE;
 #else
   return FALSE;
 #endif

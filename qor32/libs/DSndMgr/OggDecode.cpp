@@ -40,7 +40,6 @@ DWORD ParseOrigSize(const char* pszValue) {
   errno = 0;
   char* pEnd = nullptr;
   long lValue = std::strtol(pszValue, &pEnd, 10);
-  std::printf("ORIGSIZE=%li\n", lValue);
   if (pEnd == pszValue || errno == ERANGE || lValue <= 0 || lValue > kMaxPcmSize) return 0;
   return DWORD(lValue);
 }

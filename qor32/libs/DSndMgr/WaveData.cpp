@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/LittleEndian.h"
 #include "acm/msacm.h"
 
 namespace {
 
 // The decoded block is sized before converting; no game sound needs more.
 const DWORD kMaxPcmSize = 64u * 1024 * 1024;
-
-DWORD ReadU32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
 
 }  // namespace
 
@@ -20,14 +19,14 @@ bool ParseRiffWave(const void* pImage, DWORD dwSize, const BYTE** ppFormat, DWOR
   if (!pImage || !ppFormat || !pdwFormatSize || !ppData || !pdwDataSize || dwSize < 12) return false;
   const BYTE* p = static_cast<const BYTE*>(pImage);
   if (std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
-  const uint64_t nRiffEnd = 8 + uint64_t(ReadU32(p + 4));
+  const uint64_t nRiffEnd = 8 + uint64_t(LeU32(p + 4));
   const BYTE* pFormat = nullptr;
   DWORD dwFormatSize = 0;
   uint64_t nPos = 12;
   while (nPos < nRiffEnd) {
     if (nPos + 8 > dwSize) return false;
     const BYTE* pChunk = p + nPos;
-    const DWORD dwBody = ReadU32(pChunk + 4);
+    const DWORD dwBody = LeU32(pChunk + 4);
     const uint64_t nBody = nPos + 8;
     if (nBody + dwBody > dwSize) return false;
     if (std::memcmp(pChunk, "fmt ", 4) == 0) {

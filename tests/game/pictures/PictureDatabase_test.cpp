@@ -243,6 +243,7 @@ TEST_F(CPictureDbTest, AppendPicture_FailureAfterTheRecordIsSet_RollsBack) {
       {"type 0 and no name", m_sDb.c_str(), nullptr, 0, png, 0},
       {"bytes that do not decode", m_sDb.c_str(), nullptr, PICTURE_TYPE_PNG, Bytes(200, 7), 0},
       {"type says JPEG, bytes are PNG", m_sDb.c_str(), nullptr, PICTURE_TYPE_JPG, png, 0},
+      {"grey JPEG (not 24 bits)", m_sDb.c_str(), nullptr, PICTURE_TYPE_JPG, fixtures::MakeJpeg(fixtures::Smooth(144, 288), true), 0},
       {"number 5000", m_sDb.c_str(), nullptr, PICTURE_TYPE_PNG, png, 5000},
       {"too wide", m_sDb.c_str(), nullptr, PICTURE_TYPE_PNG, Png(801, 40), 0},
   };

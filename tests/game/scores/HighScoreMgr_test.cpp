@@ -9,6 +9,7 @@
 
 #include "net/KesEnc.h"
 #include "net/LeaderboardClient.h"
+#include "net/KesServerPost.h"
 #include "shell/GameMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/Settings.h"
@@ -161,7 +162,7 @@ TEST_F(CHighScoreMgrTest, TextForm_WrittenByFieldIndexAndReadBack) {
 TEST_F(CHighScoreMgrTest, ReadFromIni_HandEditedValues_StayInRangeAndSorted) {
   // Stored out of order, an index with score -1, a missing demo, negative counts and levels.
   CLeaderboardClient writer;
-  ASSERT_TRUE(writer.Init(nullptr, "example.invalid", "/s", "tr", "v"));
+  ASSERT_TRUE(writer.Init(g_pServerPost, "example.invalid", "/s", "tr", "v"));
   writer.AddField(1, "name", "low");
   writer.AddFieldInt(1, "score", 10);
   writer.AddFieldInt(1, "level", -4);

@@ -1,11 +1,11 @@
 // A real audio device: the disk driver writes what the mixer produced to a file.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +18,9 @@ using dsound_test::Pcm;
 namespace {
 
 TEST(DSoundDiskDriverTest, PlayedBuffer_ReachesTheDeviceSampleForSample) {
-  char szPath[] = "/tmp/dsound_disk_XXXXXX";
-  int fd = mkstemp(szPath);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const std::string sPath =
+      (std::filesystem::temp_directory_path() / ("dsound_disk_" + std::to_string(std::random_device{}()))).string();
+  const char* szPath = sPath.c_str();
   // Before the device opens: the disk driver writes the raw frames, in real time.
   DSoundExt_UseOutputDriver("disk", szPath);
   DSoundExt_SetManualMixing(FALSE, 0);

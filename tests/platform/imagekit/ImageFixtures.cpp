@@ -301,6 +301,7 @@ Bytes MakeGif(const Indexed& p, const GifOptions& o) {
 
 Bytes MakeGifWithIndices(int width, int height, const std::vector<uint8_t>& indices) {
   Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+  b.reserve(64 + indices.size() * 2);
   b.insert(b.end(), {uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0x80, 0, 0});
   b.insert(b.end(), {255, 0, 0, 0, 255, 0});  // two colours: red, green
   b.insert(b.end(), {0x2C, 0, 0, 0, 0, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0});

@@ -12,8 +12,7 @@
 
 // Runs before any test touches SDL, also when the program is started by hand.
 inline const bool kWin32TestEnv = [] {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  TrPreferNullDevices();
   return true;
 }();
 

@@ -40,7 +40,10 @@ public:
 
 private:
   bool Log(const char* pszCall, int nArg) {
-    g_Log.push_back(std::to_string(m_nMadeAs) + ":" + pszCall + (nArg == -2 ? "" : "(" + std::to_string(nArg) + ")"));
+    std::string sLine = std::to_string(m_nMadeAs);
+    sLine.append(1, ':').append(pszCall);
+    if (nArg != -2) sLine.append(1, '(').append(std::to_string(nArg)).append(1, ')');
+    g_Log.push_back(sLine);
     return true;
   }
   int m_nMadeAs;

@@ -282,6 +282,9 @@ TEST(TileAttrTest, MaskAndRectangleSearches) {
   ASSERT_TRUE(r.Load(reinterpret_cast<const BYTE*>(edge), sizeof(edge)));
   EXPECT_FALSE(r.FindChangeLeft(3, 3, &nPos, &dwValue)) << "the rectangle starts at column 0";
   EXPECT_FALSE(r.FindChangeRight(3, 3, &nPos, &dwValue)) << "the rectangle ends on the last column";
+  const DWORD huge[10] = {2, 0, 0x80000000u, 10, 1, 2, 0, 0, 9, 9};
+  CTileAttrRect hugeRect;
+  EXPECT_FALSE(hugeRect.Load(reinterpret_cast<const BYTE*>(huge), sizeof(huge))) << "a side past 2^24 is damage";
 }
 
 TEST_F(WorldTest, ObjectGrids_CellsMovesAndClear) {

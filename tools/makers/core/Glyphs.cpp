@@ -149,7 +149,10 @@ void DrawText(Image& dst, const Font& font, const std::string& utf8, const TextB
         }
         lines.push_back(line);
     }
-    int lh = font.LineHeight(box.px) + box.lineSpacing;
+    // As the game's text engine: a line spacing is the distance from one line to the next, in
+    // pixels; 0 takes the font's own line height.
+    const int fontLh = font.LineHeight(box.px);
+    int lh = box.lineSpacing > 0 ? box.lineSpacing : fontLh;
     int total = lh * static_cast<int>(lines.size());
     int y = box.y1;
     if (box.v == VAlign::Centre) y = box.y1 + (box.y2 - box.y1 + 1 - total) / 2;
@@ -160,7 +163,7 @@ void DrawText(Image& dst, const Font& font, const std::string& utf8, const TextB
         int x = box.x1;
         if (box.h == HAlign::Centre) x = box.x1 + (width - cov.advance) / 2;
         if (box.h == HAlign::Right) x = box.x2 + 1 - cov.advance;
-        int top = y + (lh - box.lineSpacing - cov.h) / 2;
+        int top = y + (fontLh - cov.h) / 2;
         if (box.shadowX || box.shadowY)
             PaintCoverage(layer, cov, x - cov.originX + box.shadowX, top + box.shadowY, box.shadowColour, box.shadowOpacity);
         PaintCoverage(layer, cov, x - cov.originX, top, box.colour, box.opacity);

@@ -54,7 +54,7 @@ struct TextBox {
     HAlign h = HAlign::Centre;
     VAlign v = VAlign::Centre;
     bool wrap = true;
-    int lineSpacing = 0;
+    int lineSpacing = 0;  // pixels from one line to the next; 0: the font's line height
 };
 
 // Lays out and paints text in a box (a preview of what the game's text engine does).

@@ -3,14 +3,14 @@
 // with the items' own decode. A program of its own, since it picks SDL's driver.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,17 +120,17 @@ size_t CountMismatches(const std::vector<int16_t>& actual, size_t nAt, const std
   return nBad;
 }
 
-off_t FileSize(const char* pszPath) {
-  struct stat st;
-  return stat(pszPath, &st) == 0 ? st.st_size : 0;
+int64_t FileSize(const char* pszPath) {
+  std::error_code ec;
+  const auto n = std::filesystem::file_size(pszPath, ec);
+  return ec ? 0 : int64_t(n);
 }
 
 TEST(ArchiveSoundDiskTest, EffectAndTrack_ReachTheDeviceAsDecoded) {
   if (!DSoundExt_HasOutputDriver("disk")) GTEST_SKIP() << "this SDL has no disk audio driver";
-  char szPath[] = "/tmp/archive_disk_XXXXXX";
-  int fd = mkstemp(szPath);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  const std::string sPath =
+      (std::filesystem::temp_directory_path() / ("archive_disk_" + std::to_string(std::random_device{}()))).string();
+  const char* szPath = sPath.c_str();
   struct Cleanup {
     const char* psz;
     ~Cleanup() { std::remove(psz); }
@@ -175,10 +175,10 @@ TEST(ArchiveSoundDiskTest, EffectAndTrack_ReachTheDeviceAsDecoded) {
   ASSERT_TRUE(pClick->Play());
   for (int i = 0; i < 3000 && pClick->IsPlaying(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(pClick->IsPlaying()) << "the click plays to its end";
-  const off_t nBefore = FileSize(szPath);
+  const int64_t nBefore = FileSize(szPath);
   ASSERT_TRUE(pTrack->Play());
   // Output of the track's window, a chunk or two of slack and the driver's stdio buffer.
-  const off_t nWanted = nBefore + off_t(nTrackFrames + 4096) * 4 + 8192;
+  const int64_t nWanted = nBefore + int64_t(nTrackFrames + 4096) * 4 + 8192;
   for (int i = 0; i < 3000 && FileSize(szPath) < nWanted; i++)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(pTrack->IsPlaying());
