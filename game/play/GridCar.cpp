@@ -729,8 +729,18 @@ const BYTE* CGridCar::Load(const BYTE* pIn, const BYTE* pEnd) {
   }
   m_pPicture = pEntry;
   if (!MakePictureImage(szPictureName)) return fail();
-  for (int i = 0; i < m_nPieceCount; ++i)
-    m_Grid.Place(m_apPieces[i], int(m_apPieces[i]->m_dwX), int(m_apPieces[i]->m_dwY));
+  // Each piece goes back where it was placed; its cell comes from that point again, so a saved
+  // column or row can never point outside the car.
+  for (int i = 0; i < m_nPieceCount; ++i) {
+    CPiece* pPiece = m_apPieces[i];
+    const int x = int(pPiece->m_dwX), y = int(pPiece->m_dwY);
+    const CPieceShape* pShape = pPiece->GetShape();
+    if (pShape == nullptr || !m_Grid.Place(pPiece, x, y)) return fail();
+    const int nColumn = m_Grid.ShapeColumn(pShape, x), nRow = m_Grid.ShapeRow(pShape, y);
+    if (nColumn < 0 || nColumn >= Columns() || nRow < 0 || nRow >= Rows()) return fail();
+    pPiece->m_dwColumn = DWORD(nColumn);
+    pPiece->m_dwRow = DWORD(nRow);
+  }
   Redraw();
   MakeNumberSign();
   return pIn;

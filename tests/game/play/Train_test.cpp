@@ -439,6 +439,19 @@ TEST_F(TrackLayoutTest, SaveLoad_RoundTripAndDamagedRecords) {
   }
   ASSERT_NE(g_TrainMgr.Load(buffer.data(), buffer.data() + buffer.size()), nullptr) << "the good record still loads";
 
+  // Damage anywhere, a few bytes at a time: every load either succeeds or fails cleanly.
+  TrSrand(3);
+  for (int nRound = 0; nRound < 200; ++nRound) {
+    std::vector<BYTE> bad = buffer;
+    for (int k = 0; k < 1 + nRound % 4; ++k) {
+      const size_t nAt = (size_t(TrRand()) << 15 | size_t(TrRand())) % bad.size();
+      bad[nAt] = BYTE(TrRand());
+    }
+    if (g_TrainMgr.Load(bad.data(), bad.data() + bad.size()) == nullptr) {
+      EXPECT_EQ(g_TrainMgr.m_nTrainCount, 0);
+    }
+  }
+
   // A picture number the database does not hold: the car gets a fresh picture of its size.
   std::vector<BYTE> moved = buffer;
   const size_t nPictureAt = nCar + nCarA - 12;
