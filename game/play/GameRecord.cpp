@@ -8,6 +8,11 @@ int g_nPlayPhase = 0;
 int g_nGameOverCause = 0;
 int g_nCarTimeTotal = 0;
 int g_nCarsCompleted = 0;
+int g_nBestPlacement = 25;
+int g_nPiecesPlaced = 0;
+int g_nSinglesPlaced = 0;
+int g_nRotations = 0;
+int g_nBonusCarPercent = 0;
 
 BYTE g_bLeftButtonDown = 0;
 BYTE g_bRightButtonDown = 0;
