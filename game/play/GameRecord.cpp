@@ -8,6 +8,11 @@ int g_nPlayPhase = 0;
 int g_nGameOverCause = 0;
 int g_nCarTimeTotal = 0;
 int g_nCarsCompleted = 0;
+int g_nBestPlacement = 25;
+int g_nPiecesPlaced = 0;
+int g_nSinglesPlaced = 0;
+int g_nRotations = 0;
+int g_nBonusCarPercent = 0;
 
 BYTE g_bLeftButtonDown = 0;
 BYTE g_bRightButtonDown = 0;
@@ -16,12 +21,7 @@ BYTE g_bRotateRequest = 0;
 
 int g_nStartLevel = 1;
 CPlayState* g_pPlayState = nullptr;
-int g_nBestPlacement = 25;
 int g_nDiscardPenalty = 5;
-int g_nBonusCarPercent = 0;
-int g_nPiecesPlaced = 0;
-int g_nSinglesPlaced = 0;
-int g_nRotations = 0;
 BYTE g_abHintShown[HINT_COUNT + 1] = {};
 DWORD g_nHeldPieceTime = 0;
 BYTE g_bCodesUsed = 0;

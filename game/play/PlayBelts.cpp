@@ -1,41 +1,32 @@
 #include "play/PlayBelts.h"
 
-// The belts are not on the play screen yet: the singles belt is a count of waiting singles and
-// the main belt only its stopped flag.
-BYTE g_bPieceHeld = 0;
-int g_nBeltGap = 6;
-BYTE g_bBeltWarning = 0;
-
-namespace {
-
-#define SINGLES_BELT_CAPACITY 50
-
-int s_nSingles = 0;
-BYTE s_bMainStopped = 0;
-
-}  // namespace
-
 void PlayBeltsInit() {
-  s_nSingles = 0;
-  s_bMainStopped = 0;
+  g_MainBelt.Init(false);
+  g_SinglesBelt.Init(true);
 }
 
 void PlayBeltsClear() { PlayBeltsInit(); }
 
-void PlayBeltsUpdate() {}
-
-void PlayBeltsStartLevel() { PlayBeltsInit(); }
-
-bool PlayBeltsAddSingle() {
-  if (s_nSingles >= SINGLES_BELT_CAPACITY) return false;
-  ++s_nSingles;
-  return true;
+void PlayBeltsUpdate() {
+  g_MainBelt.Update();
+  g_SinglesBelt.Update();
 }
 
-int PlayBeltsSinglesWaiting() { return s_nSingles; }
+void PlayBeltsStartLevel() {
+  g_MainBelt.m_dwCountdown = 0;
+  g_MainBelt.m_bStopped = 0;
+  g_MainBelt.m_nCount = 0;
+  g_SinglesBelt.m_nCount = 0;
+}
 
-void PlayBeltsStopMain() { s_bMainStopped = 1; }
+bool PlayBeltsAddSingle() { return g_SinglesBelt.AddPiece(); }
 
-bool PlayBeltsMainStopped() { return s_bMainStopped != 0; }
+int PlayBeltsSinglesWaiting() { return g_SinglesBelt.m_nCount; }
 
-void PlayBeltsExplodeMain(DWORD, DWORD, int) {}
+void PlayBeltsStopMain() { g_MainBelt.m_bStopped = 1; }
+
+bool PlayBeltsMainStopped() { return g_MainBelt.m_bStopped != 0; }
+
+void PlayBeltsExplodeMain(DWORD dwStart, DWORD dwInterval, int nCount) {
+  g_MainBelt.Explode(dwStart, dwInterval, nCount);
+}

@@ -1,13 +1,9 @@
 #pragma once
 
+#include "play/PieceBelt.h"
 #include "win32/windows.h"
 
-// What the play screen asks of the two conveyor belts (main and singles): one place, so the
-// screen does not depend on how the belts keep their pieces.
-extern BYTE g_bPieceHeld;    // a piece is in the player's hand
-extern int g_nBeltGap;       // pixels between two pieces on the main belt
-extern BYTE g_bBeltWarning;  // a resting piece reached the Courier warning line this frame
-
+// What the play screen asks of the two conveyor belts (main and singles) in one place.
 void PlayBeltsInit();
 void PlayBeltsClear();
 void PlayBeltsUpdate();

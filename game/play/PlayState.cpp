@@ -640,8 +640,7 @@ bool CPlayState::PickUpSingle() {
   for (CAniObject* p = pScene->GetFirstObject(); p != nullptr; p = pScene->GetNextObject()) {
     if (p->m_dwId != PLAY_PIECE_ID || p->GetLogic() == nullptr) continue;
     CLogic* pLogic = p->GetLogic();
-    // The piece logic keeps its belt's flag in its first word.
-    if (pLogic->m_dwState != PIECE_STATE_RIDING || pLogic->m_nWords[0] == 0) continue;
+    if (pLogic->m_dwState != PIECE_STATE_RIDING || pLogic->m_nWords[PIECE_W_SINGLE] == 0) continue;
     pLogic->m_dwState = PIECE_STATE_PICKED;
     const BYTE bLeft = g_bLeftButtonDown, bRight = g_bRightButtonDown;
     g_bLeftButtonDown = 1;

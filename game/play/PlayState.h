@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/KesGuiContainer.h"
+#include "play/PieceBelt.h"
 #include "shell/GameState.h"
 #include "shell/NumberDisplay.h"
 #include "win32/windows.h"
@@ -29,10 +30,6 @@
 #define PLAY_PIECE_ID 1401
 #define PLAY_BUTTON_MINIMIZE_ID 2802
 #define PLAY_BUTTON_CLOSE_ID 2803
-
-// Piece logic states the screen looks at.
-#define PIECE_STATE_RIDING 20002
-#define PIECE_STATE_PICKED 20003
 
 // Causes of the game-over sign (also its frame).
 #define GAMEOVER_ENDED 0

@@ -7,6 +7,7 @@
 #include "play/LevelParams.h"
 #include "play/PlayBelts.h"
 #include "play/PlayState.h"
+#include "play/ScoreLogics.h"
 #include "play/Train.h"
 #include "play/TrainMgr.h"
 #include "shell/CommandIds.h"
@@ -182,8 +183,7 @@ bool CPlayState::OnCommand(int nNotify, int nId, LPARAM lParam) {
       PlayNextMusicTrack(1750);
       return true;
     case ID_METERFULL:
-      // The award's flight comes with the score logics; it posts ID_SINGLEARRIVED when it starts.
-      Post(ID_SINGLEARRIVED, 0);
+      SpawnSingleAward(1, g_dwGameTime + 500, 600, 500);
       return true;
     case ID_CODE_FILLCAR:
       if (CTrain* pTrain = g_TrainMgr.TrainAt(g_nMouseX, g_nMouseY)) pTrain->FillCurrentCar();

@@ -209,8 +209,9 @@ TEST_F(CPlayStateTest, GameOverByEachCause_SignThenScoreEntry) {
         break;
       case GAMEOVER_STUCK: {
         // No single left, and every current car full but for one closed corner hole.
-        PlayBeltsInit();
         ASSERT_TRUE(PlayUntil([] { return g_TrainMgr.AllTrainsInState(TRAIN_LOADING); }));
+        KillObjectsById(PIECE_OBJECT_ID, true);
+        PlayBeltsInit();
         for (int i = 0; i < g_TrainMgr.m_nTrainCount; ++i) {
           CGridCar* pCar = g_TrainMgr.m_aTrains[i].CurrentCar();
           ASSERT_NE(pCar, nullptr);
