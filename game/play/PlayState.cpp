@@ -7,6 +7,8 @@
 #include "app/SoundSetMgr.h"
 #include "gui/KesGuiControl.h"
 #include "image/ImageSetMgr.h"
+#include "libs/DDrawMgr/DirSurf.h"
+#include "libs/DDrawMgr/DisplayMgr.h"
 #include "play/CityPicker.h"
 #include "play/GameRecord.h"
 #include "play/LevelParams.h"
@@ -49,6 +51,17 @@ void WaitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 void ArrowCursorNow() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
 
 bool ShiftHeld() { return (GetKeyState(VK_SHIFT) & 0x8000) != 0; }
+
+// The terrain is tiled into the back buffer: it becomes the saved frame every later frame starts from.
+void KeepBackAsSavedFrame() {
+  CDisplayMgr* pDisplay = g_QorEngine.m_pDisplayMgr;
+  if (pDisplay == nullptr || pDisplay->m_pBack == nullptr || pDisplay->m_pThird == nullptr) return;
+  CDirSurf* pBack = pDisplay->m_pBack->m_pSurface;
+  CDirSurf* pSaved = pDisplay->m_pThird->m_pSurface;
+  if (pBack == nullptr || pSaved == nullptr) return;
+  pSaved->BltFast(0, 0, pBack, nullptr, DDBLTFAST_WAIT);
+  if (pSaved->HasCopy() && !pSaved->UsesCopy()) pSaved->BltFastToCopy(0, 0, pBack, nullptr, DDBLTFAST_WAIT);
+}
 
 }  // namespace
 
@@ -681,6 +694,7 @@ bool CPlayState::RestoreImages() {
 bool CPlayState::Redraw(bool bFlip) {
   (void)bFlip;
   g_TrainMgr.BuildScenery();
+  KeepBackAsSavedFrame();
   DrawDisplays();
   g_SingleMeter.Draw(false);
   m_Buttons.Draw(true);

@@ -290,7 +290,7 @@ void PlanPlacement() {
 void AutoPlayFrame(HWND hWnd) {
   if (!g_Auto.bOn || g_pPlayState == nullptr) return;
   const int nPhase = g_pPlayState->m_nPhase;
-  if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel) {
+  if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel || g_Run.nFrames % 1000 == 0) {
     printf("drive: autoplay frame %u: level %d phase %d score %d placements %d cause %d\n", g_Run.nFrames, g_nLevel,
            nPhase, g_nScore, g_Auto.nPlacements, g_nGameOverCause);
     g_Auto.nLastPhase = nPhase;
