@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "gui/State.h"
+#include "play/ModeDialogs.h"
+#include "play/PlayState.h"
 #include "shell/GamePlayTipsState.h"
 #include "shell/LoadingState.h"
 #include "shell/LogoState.h"
@@ -21,6 +23,10 @@ PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
     NewMenuState,     NewOptionsState,  nullptr,         nullptr,         nullptr, nullptr,
     nullptr,          nullptr,          nullptr,         nullptr,         nullptr, nullptr,
     NewLoadingState,  nullptr,          nullptr,         NewGamePlayTipsState};
+
+// The play screen and the dialogs that lead into a game.
+const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnNewState[STATE_SELECT] = NewSelectState,
+                              g_apfnNewState[STATE_LEVEL] = NewLevelState, g_apfnNewState[STATE_LOAD] = NewLoadState, true);
 
 }  // namespace
 
