@@ -20,8 +20,7 @@
 #include "shell/TitleState.h"
 #include "shell/WinMain.h"
 
-int g_nTipPage = TIPS_FIRST_PAGE;
-int g_nFurthestTipPage = TIPS_FIRST_PAGE;
+// The tip pages shown so far live with the game record (play/GameRecord.h).
 
 namespace {
 

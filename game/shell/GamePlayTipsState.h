@@ -1,5 +1,6 @@
 #pragma once
 
+#include "play/GameRecord.h"
 #include "shell/MessageBoxState.h"
 
 #define TIPS_FIRST_PAGE 1
@@ -11,10 +12,7 @@
 #define TIPS_BUTTON_SPACING 131
 #define TIPS_BUTTON_RAISE 32
 
-// How far the player has read: the page the next opening shows and the furthest one reached.
-// Both go back to 1 at a new game.
-extern int g_nTipPage;
-extern int g_nFurthestTipPage;
+// How far the player has read (g_nTipPage, g_nFurthestTipPage) is part of the game record.
 
 // The page rules: the timer page is skipped in Scenic (mode 1), the last page offers no Next, and
 // the furthest page follows. Answers whether Next is offered.

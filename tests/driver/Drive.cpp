@@ -38,6 +38,7 @@
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
 #include "shell/LoadingState.h"
+#include "shell/Settings.h"
 #include "shell/StateFactory.h"
 #include "shell/StateNames.h"
 #include "shell/Transitions.h"
@@ -244,6 +245,8 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   g_Auto.bOn = true;
   g_Auto.bIdle = ev.args.size() == 2;
   g_nGameMode = nMode;
+  // The scripted player has turned the tips pages off; they would hold the game clock.
+  g_bNeverDoGameHints = 1;
   printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
   PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
 }

@@ -50,20 +50,22 @@ TEST_F(CTitleRunTest, Commands_Table) {
       {"cancel", ID_CANCEL, 0, 0, 1, true, STATE_TITLE, 0, nullptr, 0},
       {"options", ID_OPTIONS, 0, 0, 1, true, STATE_OPTIONS, 0, nullptr, 0},
       {"help", ID_HELP, 0, 0, 1, true, STATE_MESSAGEBOX, 0, nullptr, 0},
-      {"new game, first run", ID_NEWGAMEBUTTON, 0, 0, 1, true, STATE_TITLE, 0, "No screen for state 16 (SELECT)", 0},
+      {"new game, first run", ID_NEWGAMEBUTTON, 0, 0, 1, true, STATE_SELECT, 0, nullptr, 0},
       {"new game, later run", ID_NEWGAMEBUTTON, 0, 0, 2, true, STATE_TITLE, ID_OPENDOWNLOAD, nullptr, 0},
-      {"Courier chosen", ID_MODECHOSEN, ID_COURIERPLAY, 0, 1, true, STATE_TITLE, 0, "No screen for state 4 (PLAY)", 2},
-      {"Scenic chosen", ID_MODECHOSEN, ID_SCENICPLAY, 0, 1, true, STATE_TITLE, 0, "No screen for state 4 (PLAY)", 1},
+      {"Courier chosen", ID_MODECHOSEN, ID_COURIERPLAY, 0, 1, true, STATE_PLAY, 0, nullptr, 2},
+      {"Scenic chosen", ID_MODECHOSEN, ID_SCENICPLAY, 0, 1, true, STATE_PLAY, 0, nullptr, 1},
       {"no mode", ID_MODECHOSEN, 12345, 0, 1, true, STATE_TITLE, 0, nullptr, 0},
       {"resume, none saved", ID_RESUMESAVEDGAME, 0, 0, 1, true, STATE_TITLE, 0, nullptr, 0},
       {"resume, one saved", ID_RESUMESAVEDGAME, 0, 1, 1, true, STATE_MESSAGEBOX, 0, nullptr, 1},
-      {"resume, both saved", ID_RESUMESAVEDGAME, 0, 3, 1, true, STATE_TITLE, 0, "No screen for state 24 (LOAD)", 0},
+      {"resume, both saved", ID_RESUMESAVEDGAME, 0, 3, 1, true, STATE_LOAD, 0, nullptr, 0},
       {"custom pictures", ID_CUSTOMPICTURES, 0, 0, 1, true, STATE_TITLE, 0, "No screen for state 26 (CREATE)", 0},
       {"box closed", ID_MSGBOXCLOSED, 0, 0, 1, false, STATE_TITLE, 0, nullptr, 0},
       {"exit", ID_EXIT, 0, 0, 1, false, STATE_TITLE, 0, nullptr, 0},
   };
   for (const auto& c : cases) {
     CloseDialogs();
+    // A chosen mode starts the game; the next case starts from the title again.
+    if (CurrentId() != STATE_TITLE) ASSERT_TRUE(g_StateMgr.ChangeState(STATE_TITLE, 0, 0, 0)) << c.pszWhat;
     ASSERT_EQ(CurrentId(), STATE_TITLE) << c.pszWhat;
     std::remove(g_sScenicSavePath);
     std::remove(g_sCourierSavePath);
