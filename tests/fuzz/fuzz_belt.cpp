@@ -14,25 +14,21 @@
 
 namespace {
 
-struct BeltSetup {
-  CAniMap anis{&g_QorEngine};
-  CImageSetMgr images{&g_QorEngine};
-  CSoundSetMgr sounds{&g_QorEngine};
-  CLogicMap logics{&g_QorEngine};
-  CSceneMgr scene{&g_QorEngine};
-  BeltSetup() {
-    g_QorEngine.m_pAniMap = &anis;
-    g_QorEngine.m_pImageSetMgr = &images;
-    g_QorEngine.m_pSoundSetMgr = &sounds;
-    g_QorEngine.m_pLogicMap = &logics;
-    g_QorEngine.m_pSceneMgr = &scene;
-  }
-};
+// The game's engine with bare managers; it owns them from here on and frees them at exit.
+bool SetUpEngine() {
+  g_QorEngine.m_pAniMap = new CAniMap(&g_QorEngine);
+  g_QorEngine.m_pImageSetMgr = new CImageSetMgr(&g_QorEngine);
+  g_QorEngine.m_pSoundSetMgr = new CSoundSetMgr(&g_QorEngine);
+  g_QorEngine.m_pLogicMap = new CLogicMap(&g_QorEngine);
+  g_QorEngine.m_pSceneMgr = new CSceneMgr(&g_QorEngine);
+  return true;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
-  static BeltSetup setup;
+  static const bool bReady = SetUpEngine();
+  (void)bReady;
   const BYTE* pEnd = pData + nSize;
   g_MainBelt.Init(false);
   g_SinglesBelt.Init(true);
