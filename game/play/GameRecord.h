@@ -28,3 +28,21 @@ extern BYTE g_bRotateRequest;
 
 // A button or a key went down in this frame.
 inline bool AnyInputThisFrame() { return g_bLeftButtonDown || g_bRightButtonDown || g_bKeyDown; }
+
+// The rest of the running record the play screen keeps for its logics and the saved game.
+class CPlayState;
+#define HINT_COUNT 5
+extern int g_nStartLevel;        // level a new game starts at; below 1 counts as 1
+extern CPlayState* g_pPlayState; // the living play screen; null outside it
+extern int g_nDiscardPenalty;    // Courier discard penalty, seconds
+extern BYTE g_abHintShown[HINT_COUNT + 1];  // index = hint number; 0 unused
+extern DWORD g_nHeldPieceTime;   // ms the held piece has been held
+extern BYTE g_bCodesUsed;
+extern BYTE g_bMorePowerups;
+extern BYTE g_abGameFlags[2];    // written at a new game and kept in the saved game
+extern BYTE g_bResumedGame;      // the game was resumed from a saved game
+extern int g_nGamesStarted;      // play screens entered in this run
+extern DWORD g_dwSharedDeadline; // game-clock ms the level's closing effects wait for
+// Tip paging of the play screen's tips pages: both 1 at a new game.
+extern int g_nTipPage;
+extern int g_nFurthestTipPage;

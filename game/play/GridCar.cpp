@@ -1,6 +1,7 @@
 #include "play/GridCar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -428,7 +429,8 @@ bool CGridCar::Redraw() {
   }
   if (bFull && m_bTimerRunning) {
     m_bTimerRunning = 0;
-    g_nCarTimeTotal += int(m_dwTimer);
+    const long long llTotal = (long long)g_nCarTimeTotal + m_dwTimer;
+    g_nCarTimeTotal = llTotal > INT_MAX ? INT_MAX : int(llTotal);
     g_nCarsCompleted += 1;
   }
   return true;

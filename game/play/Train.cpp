@@ -172,7 +172,11 @@ bool CTrain::TargetAhead() const {
 
 bool CTrain::MoveTowardTarget() {
   if (!TargetAhead()) return true;
-  SetAlong(int(m_Motion.GetValue(double(g_dwGameTime))));
+  // A profile read from a saved game may run anywhere; the coordinate stays a sane integer.
+  double dValue = m_Motion.GetValue(double(g_dwGameTime));
+  if (!(dValue > -TRAIN_MAX_COORDINATE)) dValue = -TRAIN_MAX_COORDINATE;
+  if (dValue > TRAIN_MAX_COORDINATE) dValue = TRAIN_MAX_COORDINATE;
+  SetAlong(int(dValue));
   return false;
 }
 
@@ -416,6 +420,8 @@ const BYTE* CTrain::Load(const BYTE* pIn, const BYTE* pEnd) {
       nUnits < 0 || nUnits > TRAIN_MAX_UNITS || nCurrent < 0 || (nUnits > 0 && nCurrent >= nUnits) ||
       nState < TRAIN_BUILT || nState > TRAIN_GONE || adwFlags[0] > 1 || adwFlags[1] > 1 || adwFlags[2] > 1)
     return nullptr;
+  for (int nCoordinate : {a[4], a[5], a[9]})
+    if (nCoordinate < -TRAIN_MAX_COORDINATE || nCoordinate > TRAIN_MAX_COORDINATE) return nullptr;
   CAccelProfile motion;
   pIn = motion.Load(pIn);
   if (pIn == nullptr) return nullptr;

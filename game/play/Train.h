@@ -31,6 +31,8 @@ class CTrainUnit;
 #define TRAIN_ARRIVING_SOUND_DISTANCE 1750
 #define TRAIN_WHISTLE_DISTANCE 1000
 #define TRAIN_STOPPING_DISTANCE 25
+// No train position or target lies beyond this (pixels, either sign).
+#define TRAIN_MAX_COORDINATE 1000000
 // Waits (game clock, ms).
 #define TRAIN_LOADING_DONE_WAIT 1500
 #define TRAIN_WAIT_SCENIC 1600

@@ -21,6 +21,16 @@
 #include "directx/ddraw_ext.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "play/GameRecord.h"
+#include "play/Piece.h"
+#include "play/PieceBelt.h"
+#include "play/PlayState.h"
+#include "play/Train.h"
+#include "play/TrainMgr.h"
+#include "scene/AniObject.h"
+#include "scene/Logic.h"
+#include "scene/SceneMgr.h"
+#include "shell/CommandIds.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
 #include "shell/GameState.h"
@@ -200,6 +210,117 @@ bool LoadScript(const std::string& sPath, std::vector<Event>* pEvents) {
   return true;
 }
 
+// The scripted player: it asks the game where a piece fits (the trains' own placement test),
+// then moves, picks up, turns and drops it with the mouse like a player, one input a frame.
+struct AutoStep {
+  const char* pszKind;  // "move", "ldown", "lup", "rdown", "rup"
+  int x, y;
+};
+
+struct AutoPlayer {
+  bool bOn = false;
+  bool bIdle = false;  // never picks a piece: the belt fills up
+  std::vector<AutoStep> steps;
+  size_t nNext = 0;
+  int nLastPhase = -1;
+  int nLastLevel = 0;
+  int nPlacements = 0;
+  int nWaitFrames = 0;
+};
+
+AutoPlayer g_Auto;
+
+void StartAutoPlay(const Event& ev, HWND hWnd) {
+  int nMode = 1;
+  ParseInt(ev.args[0], &nMode);
+  g_Auto = AutoPlayer();
+  g_Auto.bOn = true;
+  g_Auto.bIdle = ev.args.size() == 2;
+  g_nGameMode = nMode;
+  printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
+  PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
+}
+
+// Where the piece fits in some current car after nTurns turns; the piece is turned back.
+bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
+  bool bFound = false;
+  for (int nTurn = 0; nTurn < 4; ++nTurn) {
+    for (int y = 2; y < 470 && !bFound; y += 3)
+      for (int x = 2; x < 798 && !bFound; x += 3) {
+        CTrain* pTrain = g_TrainMgr.TrainAt(x, y);
+        if (pTrain != nullptr && pTrain->m_nState == TRAIN_LOADING && pTrain->CanPlacePiece(pPiece, x, y)) {
+          *pnTurns = nTurn, *px = x, *py = y;
+          bFound = true;
+        }
+      }
+    pPiece->Rotate();
+  }
+  // Four turns bring the piece back as it was.
+  return bFound;
+}
+
+void PlanPlacement() {
+  CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
+  if (pScene == nullptr) return;
+  const CPieceBelt* apBelts[2] = {&g_MainBelt, &g_SinglesBelt};
+  for (const CPieceBelt* pBelt : apBelts) {
+    const int nLook = pBelt == &g_SinglesBelt ? (pBelt->m_nCount > 0 ? 1 : 0) : pBelt->m_nCount;
+    for (int i = 0; i < nLook; ++i) {
+      CAniObject* pObject = pScene->FindObjectByInstance(pBelt->m_adwEntries[i]);
+      if (pObject == nullptr || pObject->GetLogic() == nullptr) continue;
+      if (pObject->GetLogic()->m_dwState != PIECE_STATE_RIDING || pObject->m_nX > 760 || pObject->m_nX < 0) continue;
+      CPiece* pPiece = GetObjectPiece(pObject);
+      int nTurns = 0, x = 0, y = 0;
+      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y)) continue;
+      g_Auto.steps = {{"move", pObject->m_nX, pObject->m_nY}, {"ldown", pObject->m_nX, pObject->m_nY},
+                      {"lup", pObject->m_nX, pObject->m_nY},   {"move", x, y}};
+      for (int t = 0; t < nTurns; ++t) {
+        g_Auto.steps.push_back({"rdown", x, y});
+        g_Auto.steps.push_back({"rup", x, y});
+      }
+      g_Auto.steps.push_back({"move", x, y});
+      g_Auto.steps.push_back({"ldown", x, y});
+      g_Auto.steps.push_back({"lup", x, y});
+      g_Auto.nNext = 0;
+      return;
+    }
+  }
+}
+
+void AutoPlayFrame(HWND hWnd) {
+  if (!g_Auto.bOn || g_pPlayState == nullptr) return;
+  const int nPhase = g_pPlayState->m_nPhase;
+  if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel || g_Run.nFrames % 1000 == 0) {
+    printf("drive: autoplay frame %u: level %d phase %d score %d placements %d cause %d\n", g_Run.nFrames, g_nLevel,
+           nPhase, g_nScore, g_Auto.nPlacements, g_nGameOverCause);
+    g_Auto.nLastPhase = nPhase;
+    g_Auto.nLastLevel = g_nLevel;
+  }
+  if (nPhase != PHASE_PLAYING || g_Auto.bIdle) {
+    g_Auto.steps.clear();
+    return;
+  }
+  if (g_Auto.nNext < g_Auto.steps.size()) {
+    const AutoStep& st = g_Auto.steps[g_Auto.nNext++];
+    const std::string k = st.pszKind;
+    if (k == "move") TrInjectMouse(hWnd, WM_MOUSEMOVE, st.x, st.y);
+    if (k == "ldown") TrInjectMouse(hWnd, WM_LBUTTONDOWN, st.x, st.y);
+    if (k == "lup") TrInjectMouse(hWnd, WM_LBUTTONUP, st.x, st.y);
+    if (k == "rdown") TrInjectMouse(hWnd, WM_RBUTTONDOWN, st.x, st.y);
+    if (k == "rup") TrInjectMouse(hWnd, WM_RBUTTONUP, st.x, st.y);
+    if (g_Auto.nNext == g_Auto.steps.size()) ++g_Auto.nPlacements;
+    return;
+  }
+  if (g_bPieceHeld) return;
+  if (g_Auto.nWaitFrames > 0) {
+    --g_Auto.nWaitFrames;
+    return;
+  }
+  g_Auto.steps.clear();
+  PlanPlacement();
+  if (g_Auto.steps.empty()) g_Auto.nWaitFrames = 10;
+}
+
 // Checks an event's arguments before the run starts, so a bad script never half-runs.
 bool CheckEvent(const Event& ev, const std::string& sScript) {
   auto bad = [&](const char* pszWhy) {
@@ -224,6 +345,18 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "close") return ev.args.empty() ? true : bad("takes no arguments");
+  if (k == "command") {
+    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) ||
+        (ev.args.size() == 2 && !ParseInt(ev.args[1], &n)))
+      return bad("expected ID [LPARAM]");
+    return true;
+  }
+  if (k == "autoplay") {
+    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2) ||
+        (ev.args.size() == 2 && ev.args[1] != "idle"))
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
+    return true;
+  }
   return bad("unknown event");
 }
 
@@ -249,6 +382,13 @@ void Deliver(const Event& ev, HWND hWnd) {
     ParseInt(ev.args[0], &n);
     TrInjectInput(hWnd, WM_ACTIVATEAPP, (WPARAM)n, 0);
   }
+  if (k == "command") {
+    int nId = 0, nParam = 0;
+    ParseInt(ev.args[0], &nId);
+    if (ev.args.size() == 2) ParseInt(ev.args[1], &nParam);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)nId, (LPARAM)nParam);
+  }
+  if (k == "autoplay") StartAutoPlay(ev, hWnd);
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
     g_Run.bCloseSent = true;
@@ -382,6 +522,7 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
       if (g_dwFrameDelta > g_Run.dwMaxDelta) g_Run.dwMaxDelta = g_dwFrameDelta;
     }
     TakeShots(g_Run.nFrames);
+    AutoPlayFrame(hWnd);
   } else if (++g_Run.nPassesSinceFrame == kStallPasses && !g_Run.bCloseSent) {
     g_Run.bStalled = true;
     g_Run.bCloseSent = true;

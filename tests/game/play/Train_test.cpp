@@ -416,6 +416,7 @@ TEST_F(TrackLayoutTest, SaveLoad_RoundTripAndDamagedRecords) {
       {"current unit beyond the train", nTrain + 28, 5},
       {"state 8", nTrain + 32, 8},
       {"direction 4", nTrain + 8, 4},
+      {"x far beyond any track", nTrain + 16, 0x7FFFFFF0},
       {"unit type 9", nUnits, 9},
       {"unit index out of order", nUnits + 4, 3},
       {"car size 7", nCar + TRAINUNIT_SAVE_SIZE, 7},
