@@ -57,6 +57,14 @@ bool IsBeltState(DWORD dwState) {
          dwState == PIECE_STATE_GONE;
 }
 
+#define BELT_MAX_SPEED 1.0f
+#define BELT_MAX_REMAINDER 2.0f
+#define BELT_MAX_STEP 1000
+#define BELT_MAX_COORD 100000
+
+// Belt pieces stand within a few screens of the play area, on ordinary layers.
+bool InPlayArea(int n) { return n >= -BELT_MAX_COORD && n <= BELT_MAX_COORD; }
+
 // One saved belt piece, read and checked before anything is made.
 struct BELTENTRY {
   int nType, nRotation, x, y, nLayer;
@@ -273,8 +281,14 @@ const BYTE* CPieceBelt::Load(const BYTE* pIn, const BYTE* pEnd) {
   for (DWORD& dw : adwFloats) p = GetU32(p, &dw);
   if (dwSingles > 1 || (dwSingles != 0) != (m_bSingles != 0)) return nullptr;
   if (nCount < 0 || nCount > BELT_MAX_ENTRIES) return nullptr;
-  for (DWORD dw : adwFloats)
-    if (!std::isfinite(FloatOf(dw)) || std::fabs(FloatOf(dw)) > 1000.0f) return nullptr;
+  // Speeds are pixels per millisecond and the remainder a fraction of a pixel; the step is what
+  // a frame of at most 100 ms can move. Anything else would run the pieces off any screen.
+  for (int i = 0; i < 4; ++i) {
+    const float f = FloatOf(adwFloats[i]);
+    const float fMax = i < 3 ? BELT_MAX_SPEED : BELT_MAX_REMAINDER;
+    if (!std::isfinite(f) || f > fMax || f < (i < 3 ? 0.0f : -fMax)) return nullptr;
+  }
+  if (nStep < 0 || nStep > BELT_MAX_STEP) return nullptr;
   if (!RecordFits(p, pEnd, size_t(nCount) * BELT_SAVE_ENTRY_SIZE)) return nullptr;
   BELTENTRY aEntries[BELT_MAX_ENTRIES];
   for (int i = 0; i < nCount; ++i) {
@@ -292,6 +306,7 @@ const BYTE* CPieceBelt::Load(const BYTE* pIn, const BYTE* pEnd) {
     e.dwState = dwState;
     if (e.nType < 1 || e.nType > PIECE_TYPES || e.nPowerup < 0 || e.nPowerup > 15 || !IsBeltState(dwState))
       return nullptr;
+    if (!InPlayArea(e.x) || !InPlayArea(e.y) || !InPlayArea(e.nLayer)) return nullptr;
   }
   CSceneMgr* pScene = Scene();
   CLogic* pProto = FindOrAddLogic(PieceLogic, "PieceLogic");

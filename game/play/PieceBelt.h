@@ -85,8 +85,8 @@ public:
 
   // 48 bytes, then 36 for each piece. Load refuses (null, the belt and the scene untouched) a
   // record that runs past pEnd (null: no bound), a count above 50, a belt flag of the other
-  // belt, a speed that is not a number, or a piece it cannot make: a type outside 1..22, a
-  // power-up kind above 15 or a state a belt piece cannot be in.
+  // belt, a speed or step no frame can have, or a piece it cannot take: a type outside 1..22, a
+  // power-up kind above 15, a state a belt piece cannot be in, or a place far off the screen.
   BYTE* Save(BYTE* pOut) const;
   const BYTE* Load(const BYTE* pIn, const BYTE* pEnd);
   // The bytes Save writes now.

@@ -399,6 +399,8 @@ TEST_F(CBeltTest, SaveLoad_RoundTripAndDamagedRecords) {
       {"type 0", 48, 0},                        {"type 23", 48, 23},
       {"power-up 16", 48 + 32, 16},             {"state 0", 48 + 20, 0},
       {"state of a freed piece", 48 + 20, 29},  {"cut short", -1, 40},
+      {"a negative step", 16, 0x80000001},      {"a speed past any frame", 40, 0x40000000},
+      {"a piece far off the screen", 48 + 8, 0x7FFFFFF0},
   };
   const int nObjects = g_QorEngine.m_pSceneMgr->GetObjectCount();
   for (const auto& c : cases) {
