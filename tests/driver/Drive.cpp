@@ -251,22 +251,31 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
 }
 
-// Where the piece fits in some current car after nTurns turns; the piece is turned back.
+// Where the piece fits best in some current car after nTurns turns: the snuggest place (the
+// most of its four one-cell shifts that do not fit), then the lowest. The piece is turned back.
 bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
-  bool bFound = false;
+  const int kCell = 24;
+  int nBest = -1;
   for (int nTurn = 0; nTurn < 4; ++nTurn) {
-    for (int y = 2; y < 470 && !bFound; y += 3)
-      for (int x = 2; x < 798 && !bFound; x += 3) {
+    for (int y = 2; y < 470; y += 4)
+      for (int x = 2; x < 798; x += 4) {
         CTrain* pTrain = g_TrainMgr.TrainAt(x, y);
-        if (pTrain != nullptr && pTrain->m_nState == TRAIN_LOADING && pTrain->CanPlacePiece(pPiece, x, y)) {
+        if (pTrain == nullptr || pTrain->m_nState != TRAIN_LOADING || !pTrain->CanPlacePiece(pPiece, x, y)) continue;
+        int nSnug = 0;
+        const int aShift[4][2] = {{kCell, 0}, {-kCell, 0}, {0, kCell}, {0, -kCell}};
+        for (const auto& d : aShift)
+          if (g_TrainMgr.TrainAt(x + d[0], y + d[1]) != pTrain || !pTrain->CanPlacePiece(pPiece, x + d[0], y + d[1]))
+            ++nSnug;
+        const int nScore = nSnug * 1000 + y;
+        if (nScore > nBest) {
+          nBest = nScore;
           *pnTurns = nTurn, *px = x, *py = y;
-          bFound = true;
         }
       }
     pPiece->Rotate();
   }
   // Four turns bring the piece back as it was.
-  return bFound;
+  return nBest >= 0;
 }
 
 void PlanPlacement() {
@@ -308,6 +317,11 @@ void AutoPlayFrame(HWND hWnd) {
   }
   if (nPhase != PHASE_PLAYING || g_Auto.bIdle) {
     g_Auto.steps.clear();
+    // The level-end display and the game-over sign wait for a click once they have counted up.
+    if ((nPhase == PHASE_LEVELEND || nPhase == PHASE_GAMEOVER) && g_Run.nFrames % 120 == 0) {
+      TrInjectMouse(hWnd, WM_LBUTTONDOWN, 400, 300);
+      TrInjectMouse(hWnd, WM_LBUTTONUP, 400, 300);
+    }
     return;
   }
   if (g_Auto.nNext < g_Auto.steps.size()) {
