@@ -15,6 +15,7 @@
 #include "play/PlayBelts.h"
 #include "play/Train.h"
 #include "play/TrainMgr.h"
+#include "play/TypedCodes.h"
 #include "rez/RezMgr.h"
 #include "scene/AniObject.h"
 #include "scene/Logic.h"
@@ -138,6 +139,7 @@ bool CPlayState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) {
   GameLog("CPlayState::Init() - Enter\n");
   if (!CGameState::Init(nId, dwParam1, dwParam2, dwFlags)) return false;
   g_pPlayState = this;
+  g_TypedCodes.Init(g_hMainWnd);
   if (g_nStartLevel < 1) g_nStartLevel = 1;
   g_dwGameTime = 0;
   g_abGameFlags[0] = 0;
@@ -217,6 +219,9 @@ void CPlayState::Term() {
     g_TrainMgr.ReleaseTerrainImages(g_CityPicker.GetTerrain());
   }
   CGameState::Term();
+  // A game in which a code counted cannot enter the local boards.
+  if (g_TypedCodes.IsCodeUsed()) g_bCodesUsed = 1;
+  g_TypedCodes.Reset();
   if (bEngine && Scene() != nullptr) Scene()->FreeAll();
   m_Buttons.RemoveAll();
   PlayBeltsClear();
@@ -580,7 +585,7 @@ bool CPlayState::Update() {
 
 bool CPlayState::OnCovered(int nDialogId) {
   StopAllTrainArrivingSounds();
-  (void)nDialogId;
+  if (nDialogId == STATE_SCORENAME && g_TypedCodes.IsCodeUsed()) g_bCodesUsed = 1;
   return true;
 }
 
@@ -596,6 +601,7 @@ bool CPlayState::OnUncovered(int nDialogId) {
 
 bool CPlayState::OnKeyDown(UINT nVirtKey, LPARAM lKeyData) {
   (void)lKeyData;
+  g_TypedCodes.OnKey(nVirtKey);
   if (m_nPhase == PHASE_FINISHED) return true;
   g_bKeyDown = 1;
   if (nVirtKey == VK_ESCAPE || nVirtKey == VK_PAUSE) {

@@ -127,7 +127,10 @@ void ClearLocalHighScores() {
   g_pLocalBoards[1].Clear();
 }
 void RemoveCustomPictures() { g_PictureDb.RemoveCustomPictures(); }
-void ResetGameRecordForNewGame() {}
+void ResetGameRecordForNewGame() {
+  g_bCodesUsed = 0;
+  g_nScore = 0;
+}
 void PrepareNewGamePictures() {
   g_PictureDb.ResetCustomUseCounts();
   g_PictureDb.MarkStockPicturesUsed();
