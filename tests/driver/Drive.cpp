@@ -241,6 +241,7 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     if (ev.args.size() != 1 || !ParseInt(ev.args[0], &n)) return bad("expected a state id");
     return true;
   }
+  if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");
   return bad("unknown event");
 }
 
@@ -278,6 +279,8 @@ void Deliver(const Event& ev, HWND hWnd) {
     ParseInt(ev.args[0], &nState);
     if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
+  // The file the next open-file dialog chooses, as the player would.
+  if (k == "pick") TrSetHeadlessFileName(ev.args[0].c_str());
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
     g_Run.bCloseSent = true;
