@@ -149,6 +149,11 @@ TEST_F(CCreateRunTest, Add_ThroughTheFileDialog_AdjustShapesMoveAndStore) {
   EXPECT_NE(std::string(TrHeadlessLog()).find("OpenFile Select a Picture File to Add -> " + sWide), std::string::npos);
   ASSERT_EQ(GetCreateMode(), CREATE_MODE_ADJUST);
   EXPECT_FALSE(p->m_bPictureLoaded) << "no shape chosen yet";
+  ASSERT_TRUE(p->OnCommand(0, ID_CREATEOK, 0));
+  EXPECT_EQ(CurrentId(), STATE_MESSAGEBOX) << "nothing to store yet: the box says so";
+  EXPECT_EQ(GetCreateMode(), CREATE_MODE_ADJUST);
+  EXPECT_EQ(g_PictureDb.CountCustomPictures(), 0);
+  CloseDialogs();
 
   // Shape switching: each shape scales the picture to cover it and centres the window across.
   struct {
