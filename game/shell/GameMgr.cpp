@@ -20,6 +20,7 @@
 #include "play/TrainMgr.h"
 #include "scene/SceneMgr.h"
 #include "scores/HighScoreMgr.h"
+#include "shell/AboutBox.h"
 #include "shell/CommandIds.h"
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
@@ -120,7 +121,7 @@ void OpenBox(const char* pszTextId, const char* pszHeader, int nFirstButton, int
   if (pszTextId != nullptr) GetInfoString(pszTextId, s_szBody, (int)sizeof(s_szBody), "");
   OpenMessageBox(nReply, pszHeader, s_szBody, nFirstButton, nSecondButton, 0, 0, true, 15, bDimmed);
 }
-void ShowAbout() {}
+void ShowAbout() { ShowAboutBox(); }
 // Courier, then Scenic.
 void ClearLocalHighScores() {
   g_pLocalBoards[0].Clear();

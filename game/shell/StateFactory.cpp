@@ -11,6 +11,8 @@
 #include "shell/MenuState.h"
 #include "shell/MessageBoxState.h"
 #include "shell/OptionsState.h"
+#include "pictures/CreateState.h"
+#include "pictures/PictureState.h"
 #include "shell/StateNames.h"
 #include "shell/TitleState.h"
 
@@ -22,7 +24,8 @@ PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
     nullptr,          NewLogoState,     NewLogo2State,   NewTitleState,   nullptr, NewMessageBoxState,
     NewMenuState,     NewOptionsState,  nullptr,         nullptr,         nullptr, nullptr,
     nullptr,          nullptr,          nullptr,         nullptr,         nullptr, nullptr,
-    NewLoadingState,  nullptr,          nullptr,         NewGamePlayTipsState};
+    NewLoadingState,  nullptr,          nullptr,         NewGamePlayTipsState,
+    nullptr,          nullptr,          nullptr,         NewPictureState,  NewCreateState};
 
 // The play screen and the dialogs that lead into a game.
 const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnNewState[STATE_SELECT] = NewSelectState,

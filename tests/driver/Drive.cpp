@@ -385,6 +385,7 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
       return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
     return true;
   }
+  if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");
   return bad("unknown event");
 }
 
@@ -423,6 +424,8 @@ void Deliver(const Event& ev, HWND hWnd) {
     if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
   if (k == "autoplay") StartAutoPlay(ev, hWnd);
+  // The file the next open-file dialog chooses, as the player would.
+  if (k == "pick") TrSetHeadlessFileName(ev.args[0].c_str());
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
     g_Run.bCloseSent = true;

@@ -58,7 +58,7 @@ TEST_F(CTitleRunTest, Commands_Table) {
       {"resume, none saved", ID_RESUMESAVEDGAME, 0, 0, 1, true, STATE_TITLE, 0, nullptr, 0},
       {"resume, one saved", ID_RESUMESAVEDGAME, 0, 1, 1, true, STATE_MESSAGEBOX, 0, nullptr, 1},
       {"resume, both saved", ID_RESUMESAVEDGAME, 0, 3, 1, true, STATE_LOAD, 0, nullptr, 0},
-      {"custom pictures", ID_CUSTOMPICTURES, 0, 0, 1, true, STATE_TITLE, 0, "No screen for state 26 (CREATE)", 0},
+      {"custom pictures", ID_CUSTOMPICTURES, 0, 0, 1, true, STATE_CREATE, 0, nullptr, 0},
       {"box closed", ID_MSGBOXCLOSED, 0, 0, 1, false, STATE_TITLE, 0, nullptr, 0},
       {"exit", ID_EXIT, 0, 0, 1, false, STATE_TITLE, 0, nullptr, 0},
   };
