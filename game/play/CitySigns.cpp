@@ -20,9 +20,6 @@ namespace {
 const int kSignX = 400;
 const int kSignY = 448;
 
-CAniObject* AsAni(CSceneObject* pObject) {
-  return pObject && pObject->GetTypeId() == QOR_TYPE_ANIOBJECT ? static_cast<CAniObject*>(pObject) : nullptr;
-}
 
 void Show(CSceneObject* pObject, bool bShown) {
   if (!pObject) return;
@@ -42,7 +39,7 @@ CSpriteNum* SignNumber(CSceneObject* pSign, int nWord) {
 }  // namespace
 
 int CitySignLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   if (pLogic->m_dwState == LOGIC_STATE_REMOVED) return 1;
@@ -64,7 +61,7 @@ int CitySignLogic(CSceneObject* pSceneObject) {
 }
 
 int CityTimerSignLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   if (pLogic->m_dwState == LOGIC_STATE_REMOVED) return 1;

@@ -24,8 +24,6 @@ namespace {
 
 CRandomBag g_LightsBag;
 
-bool IsPast(DWORD dwNow, DWORD dwTime) { return int(dwNow - dwTime) >= 0; }
-
 int DisplayHeight(CQorEngine* pEngine) {
   CDisplayMgr* pDisplay = pEngine->m_pDisplayMgr;
   if (pDisplay && pDisplay->GetPrimaryBuffer() && pDisplay->GetPrimaryBuffer()->GetHeight() > 0)
@@ -97,9 +95,7 @@ void NextLightsPattern(CSceneObject*, CLogic* pLogic) {
 }
 
 int EffectLightsLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = pSceneObject && pSceneObject->GetTypeId() == QOR_TYPE_ANIOBJECT
-                            ? static_cast<CAniObject*>(pSceneObject)
-                            : nullptr;
+  CAniObject* pObject = AsAniObject(pSceneObject);
   CLogic* pLogic = pSceneObject ? pSceneObject->GetLogic() : nullptr;
   if (!pObject || !pLogic || pLogic->m_dwState == LOGIC_STATE_REMOVED) return 1;
   if (pLogic->m_dwState == LOGIC_STATE_FIRST) {

@@ -40,11 +40,6 @@ namespace {
 
 int s_nLivingFireworks = 0;
 
-CAniObject* AsAni(CSceneObject* pObject) {
-  return pObject && pObject->GetLogic() ? dynamic_cast<CAniObject*>(pObject) : nullptr;
-}
-
-bool IsPast(DWORD dwNow, DWORD dwTime) { return int(dwNow - dwTime) >= 0; }
 
 void Remove(CSceneObject* pObject) { pObject->m_dwFlags |= QOR_OBJ_REMOVE; }
 
@@ -166,12 +161,12 @@ void SetClip(CSceneObject* pObject, int nLeft, int nTop, int nRight, int nBottom
 }  // namespace
 
 int AniCycle(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) AniCycleStep(pObject, false);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) AniCycleStep(pObject, false);
   return 1;
 }
 
 int AniCycleRemove(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) AniCycleStep(pObject, true);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) AniCycleStep(pObject, true);
   return 1;
 }
 
@@ -242,17 +237,17 @@ int FlyingObjectLogic(CSceneObject* pObject) {
 }
 
 int PopupHintLogic(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) PopupStep(pObject, true);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) PopupStep(pObject, true);
   return 1;
 }
 
 int PopupStaticHintLogic(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) PopupStep(pObject, false);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) PopupStep(pObject, false);
   return 1;
 }
 
 int AniAlphaForwardLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   const DWORD dwNow = g_dwGameTime;
@@ -277,7 +272,7 @@ int AniAlphaForwardLogic(CSceneObject* pSceneObject) {
 }
 
 int FireworksBallLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   if (pLogic->m_dwState == LOGIC_STATE_REMOVED) {
@@ -357,7 +352,7 @@ int ExplodeImagePiecesLogic(CSceneObject* pObject) {
 }
 
 int EffectSnowFlakeLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   switch (pLogic->m_dwState) {
@@ -406,7 +401,7 @@ int EffectSnowFlakeLogic(CSceneObject* pSceneObject) {
 }
 
 int EffectRainDropLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (!pObject) return 1;
   CLogic* pLogic = pObject->GetLogic();
   const DWORD dwNow = g_dwGameTime;

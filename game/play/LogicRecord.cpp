@@ -1,5 +1,6 @@
 #include "play/LogicRecord.h"
 
+#include "scene/AniObject.h"
 #include "scene/MotionPath.h"
 
 CLogicMotion::CLogicMotion() : CQorObject(nullptr, QOR_NO_ID, 0), m_pPath(nullptr), m_pProfile(nullptr) {}
@@ -80,4 +81,8 @@ int LinearMove(int nFrom, int nTo, DWORD dwStart, DWORD dwEnd, DWORD dwNow) {
   if (int(dwNow - dwEnd) >= 0) return nTo;
   long long llSpan = (long long)int(dwEnd - dwStart);
   return int(nFrom + (long long)int(dwNow - dwStart) * ((long long)nTo - nFrom) / llSpan);
+}
+
+CAniObject* AsAniObject(CSceneObject* pObject) {
+  return pObject != nullptr && pObject->GetLogic() != nullptr ? dynamic_cast<CAniObject*>(pObject) : nullptr;
 }

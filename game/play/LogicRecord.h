@@ -3,8 +3,10 @@
 #include "app/QorObject.h"
 #include "scene/Logic.h"
 
+class CAniObject;
 class CArcPath;
 class CKeyframePath;
+class CSceneObject;
 
 // Work words of a gameplay logic record that creators and logics share (indices into
 // CLogic::m_nWords). The end time lives in m_nMoreWords[0], where the engine's timed logics keep it.
@@ -50,3 +52,8 @@ void SetLogicProfile(CLogic* pLogic, CKeyframePath* pProfile);
 int FadeInLevel(DWORD dwStart, DWORD dwEnd, DWORD dwNow);
 int FadeOutLevel(DWORD dwStart, DWORD dwEnd, DWORD dwNow);
 int LinearMove(int nFrom, int nTo, DWORD dwStart, DWORD dwEnd, DWORD dwNow);
+
+// The animated object a logic runs on; null for a bare scene object or one without a logic.
+CAniObject* AsAniObject(CSceneObject* pObject);
+// Whether the game clock dwNow has reached dwTime; the millisecond clock may wrap between them.
+inline bool IsPast(DWORD dwNow, DWORD dwTime) { return int(dwNow - dwTime) >= 0; }

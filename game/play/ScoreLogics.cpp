@@ -53,8 +53,6 @@ namespace {
 #define W_DIGIT (LOGIC_W_LOCAL + 0)    // score digit: its digit and index
 #define W_INDEX (LOGIC_W_LOCAL + 1)
 
-bool IsPast(DWORD dwNow, DWORD dwTime) { return int(dwNow - dwTime) >= 0; }
-
 void Remove(CSceneObject* pObject) { pObject->m_dwFlags |= QOR_OBJ_REMOVE; }
 
 void Hide(CSceneObject* pObject) { pObject->m_dwDrawFlags |= QOR_DRAW_HIDDEN; }
@@ -150,9 +148,6 @@ void SignStep(CAniObject* pObject, SignKind eKind) {
   }
 }
 
-CAniObject* AsAni(CSceneObject* pObject) {
-  return pObject != nullptr && pObject->GetLogic() != nullptr ? dynamic_cast<CAniObject*>(pObject) : nullptr;
-}
 
 }  // namespace
 
@@ -288,7 +283,7 @@ int ScoreSingleAddLogic(CSceneObject* pObject) {
 }
 
 int GameOverSignLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (pObject == nullptr) return 1;
   CLogic* pLogic = pObject->GetLogic();
   const DWORD dwNow = g_dwGameTime;
@@ -342,7 +337,7 @@ int GameOverSignLogic(CSceneObject* pSceneObject) {
 }
 
 int GameOverSignShadowLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (pObject == nullptr) return 1;
   CLogic* pLogic = pObject->GetLogic();
   CAniObject* pSign = FindInstance(DWORD(pLogic->m_nWords[W_LINKED]));
@@ -368,12 +363,12 @@ int GameOverSignShadowLogic(CSceneObject* pSceneObject) {
 }
 
 int LevelUpSignLogic(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) SignStep(pObject, SIGN_LEVELUP);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) SignStep(pObject, SIGN_LEVELUP);
   return 1;
 }
 
 int SignLogic(CSceneObject* pSceneObject) {
-  if (CAniObject* pObject = AsAni(pSceneObject)) SignStep(pObject, SIGN_GENERIC);
+  if (CAniObject* pObject = AsAniObject(pSceneObject)) SignStep(pObject, SIGN_GENERIC);
   return 1;
 }
 
@@ -440,7 +435,7 @@ int ScoreNumberLogic(CSceneObject* pSceneObject) {
 }
 
 int ScoreDigitLogic(CSceneObject* pSceneObject) {
-  CAniObject* pObject = AsAni(pSceneObject);
+  CAniObject* pObject = AsAniObject(pSceneObject);
   if (pObject == nullptr) return 1;
   CLogic* pLogic = pObject->GetLogic();
   switch (pLogic->m_dwState) {
