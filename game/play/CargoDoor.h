@@ -14,3 +14,6 @@ void DiscardPiece(bool bWasSingle);
 bool CreatePieceShadow(CAniObject* pPieceObject, CPiece* pPiece);
 // The shadow of that instance number moves under its riding piece again.
 void ShadowFollowPiece(DWORD dwShadowInstance);
+// The held piece's saved-game record: type (0 for none), rotation, power-up kind.
+BYTE* SaveHeldPiece(BYTE* pPos);
+const BYTE* LoadHeldPiece(const BYTE* pPos, const BYTE* pEnd);

@@ -9,6 +9,7 @@
 #include "image/ImageSetMgr.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "play/BonusRound.h"
 #include "play/CityPicker.h"
 #include "play/GameRecord.h"
 #include "play/LevelParams.h"
@@ -713,9 +714,5 @@ bool CPlayState::CanSaveNow() const { return m_nPhase == PHASE_PLAYING && IsBonu
 BYTE* CPlayState::SaveGameData(BYTE* pBuffer) { return nullptr; }
 
 const BYTE* CPlayState::LoadGameData(const BYTE* pBuffer) { return nullptr; }
-
-void CreateBonusConductor() {}
-void RemoveBonusObjects() {}
-bool IsBonusRoundSteady() { return g_LevelParams.m_nBonusRound == 0; }
 
 CState* NewPlayState() { return new CPlayState(); }

@@ -131,7 +131,3 @@ private:
 };
 
 CState* NewPlayState();
-// Bonus rounds come with their own screen parts; until then nothing is made or removed.
-void CreateBonusConductor();
-void RemoveBonusObjects();
-bool IsBonusRoundSteady();
