@@ -110,8 +110,8 @@ BYTE* CityPicker::Save(BYTE* p) const {
   return p;
 }
 
-const BYTE* CityPicker::Load(const BYTE* p) {
-  if (!p) return nullptr;
+const BYTE* CityPicker::Load(const BYTE* p, const BYTE* pEnd) {
+  if (!SaveRecordFits(p, pEnd, CITYPICKER_SAVE_SIZE)) return nullptr;
   CITYRECORD rec;
   int anUsage[CITY_COUNT + 1];
   p = GetU32(p, &rec.dwNumber);

@@ -45,7 +45,7 @@ public:
   // The record's 18 words, then the 25 counts. Load refuses a city or terrain that is none of
   // ours or a negative count, leaving everything as it was.
   BYTE* Save(BYTE* pOut) const;
-  const BYTE* Load(const BYTE* pIn);
+  const BYTE* Load(const BYTE* pIn, const BYTE* pEnd);
 
   // The built-in table: record 0 is "None".
   static const CITYRECORD* GetCityRecord(int nCity);

@@ -174,8 +174,8 @@ BYTE* LevelParams::Save(BYTE* p) const {
   return p;
 }
 
-const BYTE* LevelParams::Load(const BYTE* p) {
-  if (!p) return nullptr;
+const BYTE* LevelParams::Load(const BYTE* p, const BYTE* pEnd) {
+  if (!SaveRecordFits(p, pEnd, LEVELPARAMS_SAVE_SIZE)) return nullptr;
   int a[LEVELPARAMS_WORDS];
   for (int& n : a) p = GetI32(p, &n);
   // The saved game is the player's file: every word that later sizes a train, picks a table row

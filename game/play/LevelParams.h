@@ -26,7 +26,7 @@ public:
 
   // Null for a null buffer; Load also refuses words no level can have, leaving the fields as they were.
   BYTE* Save(BYTE* pOut) const;
-  const BYTE* Load(const BYTE* pIn);
+  const BYTE* Load(const BYTE* pIn, const BYTE* pEnd);
 
   // Trains, cars per train, the two directions, and the highest piece type and target time
   // where the row leaves them 0; run by Set. Direction codes other than 0, 2, 3, 5 and 6 leave

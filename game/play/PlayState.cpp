@@ -22,6 +22,7 @@
 #include "scene/Logic.h"
 #include "scene/SceneMgr.h"
 #include "scene/SimpleObject.h"
+#include "scene/TimedSpriteList.h"
 #include "shell/CommandIds.h"
 #include "shell/GameMgr.h"
 #include "shell/GameSounds.h"
@@ -29,9 +30,11 @@
 #include "shell/GameUtil.h"
 #include "shell/MessageBoxState.h"
 #include "shell/Music.h"
+#include "shell/SavedGames.h"
 #include "shell/Settings.h"
 #include "shell/SingleMeter.h"
 #include "shell/StateNames.h"
+#include "shell/Transitions.h"
 #include "shell/WinMain.h"
 
 namespace {
@@ -185,7 +188,7 @@ bool CPlayState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) {
 
   if (g_bResumedGame) {
     WaitCursor();
-    const BYTE* pEnd = LoadGameData(nullptr);
+    const BYTE* pEnd = LoadGameData(SavedGameBlock(), SavedGameBlock() + SavedGameBlockLength());
     ArrowCursorNow();
     if (pEnd == nullptr) {
       SetPhase(0);
@@ -198,7 +201,13 @@ bool CPlayState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) {
     CreateSnowflakes();
     DrawDisplays();
     m_Buttons.Draw(true);
-    PresentFrame();
+    if (CDisplayMgr* pDisplay = g_QorEngine.m_pDisplayMgr; pDisplay != nullptr && pDisplay->m_pBack != nullptr) {
+      if (g_QorEngine.m_pTimedSpriteList != nullptr)
+        g_QorEngine.m_pTimedSpriteList->DrawAll(pDisplay->m_pBack, pDisplay->m_pThird);
+      if (Scene() != nullptr) Scene()->DrawAll(pDisplay->m_pBack);
+      PlayScreenTransition(500);
+      RefillBackBuffer();
+    }
   } else {
     SetPhase(PHASE_LEVELSTART);
   }
@@ -217,6 +226,8 @@ void CPlayState::Term() {
   if (bEngine) {
     StopAllTrainArrivingSounds();
     if (g_QorEngine.m_pSoundSetMgr != nullptr) g_QorEngine.m_pSoundSetMgr->StopAllExcept(1u << MUSIC_GROUP);
+    // Scenery not yet drawn (a restore that failed half-way) must not outlive its frames.
+    if (g_QorEngine.m_pTimedSpriteList != nullptr) g_QorEngine.m_pTimedSpriteList->RemoveAll();
     g_TrainMgr.ReleaseTerrainImages(g_CityPicker.GetTerrain());
   }
   CGameState::Term();
@@ -463,12 +474,14 @@ bool CPlayState::EnterLevelUp() {
 }
 
 bool CPlayState::EnterGameOver() {
-  // A resumed game that is lost takes its saved game with it; saved games come later.
+  // A resumed game that is lost takes its saved game with it.
+  if (g_bResumedGame) DeleteResumedSavedGame();
   if (Scene() != nullptr) Scene()->CreateObject(PLAY_GAMEOVERSIGN_ID, 400, 250, 999, "GameOverSignLogic", 0);
   return true;
 }
 
 bool CPlayState::EnterGameEnd() {
+  if (g_bResumedGame) DeleteResumedSavedGame();
   g_GameMgr.m_nLastLevel = g_nLevel;
   Update();
   // Update may not leave the screen, but whoever handles the next two commands may.
@@ -710,9 +723,5 @@ bool CPlayState::Redraw(bool bFlip) {
 }
 
 bool CPlayState::CanSaveNow() const { return m_nPhase == PHASE_PLAYING && IsBonusRoundSteady(); }
-
-BYTE* CPlayState::SaveGameData(BYTE* pBuffer) { return nullptr; }
-
-const BYTE* CPlayState::LoadGameData(const BYTE* pBuffer) { return nullptr; }
 
 CState* NewPlayState() { return new CPlayState(); }

@@ -83,9 +83,17 @@ public:
   void CreatePlayButtons();
   void UpdateWindowButtons();
   bool ShowFirstTip();
-  // The play screen's part of a saved game; saved games come later, so nothing is written or read.
+  // A saved game's block: every module's record in the fixed order, the play screen's 50 words
+  // (SaveGameData) last. Each returns the position behind what it handled, null on failure.
+  BYTE* WriteSavedGame(BYTE* pBuffer);
   BYTE* SaveGameData(BYTE* pBuffer);
-  const BYTE* LoadGameData(const BYTE* pBuffer);
+  // The whole block read back within [pBuffer, pEnd), then the music and the screen.
+  const BYTE* LoadGameData(const BYTE* pBuffer, const BYTE* pEnd);
+  // The records alone, without touching music or screen.
+  const BYTE* RestoreSavedGame(const BYTE* pBuffer, const BYTE* pEnd);
+  const BYTE* LoadGameWords(const BYTE* pBuffer, const BYTE* pEnd);
+  // Most bytes WriteSavedGame can write.
+  static size_t SaveBound();
 
   // Level set-up values.
   static int StartingSingles(int nLevel, int nMode, bool bBonusRound);

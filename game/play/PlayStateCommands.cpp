@@ -37,14 +37,9 @@ bool OpenImageHeaderBox(const char* pszHeader, const char* pszTextId, int nReply
   return OpenMessageBox(nReply, pszHeader, s_szBody, ID_YES, ID_NO, 0, 0, true, 15, true);
 }
 
-// Saved games come with their own part of the game; until then a save always fails.
-bool SaveCurrentGame() { return false; }
+bool SaveCurrentGame() { return g_GameMgr.SaveGame(); }
 
-bool SaveFileExists() {
-  const char* pszPath = g_nGameMode == GAME_MODE_COURIER ? g_sCourierSavePath : g_sScenicSavePath;
-  DWORD dwAttr = GetFileAttributesA(pszPath);
-  return pszPath[0] != '\0' && dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+bool SaveFileExists() { return g_GameMgr.SavedGameExists(g_nGameMode); }
 
 }  // namespace
 

@@ -89,8 +89,8 @@ BYTE* CTypedCodeDetector::Save(BYTE* pPos) const {
   return pPos + 4;
 }
 
-const BYTE* CTypedCodeDetector::Load(const BYTE* pPos) {
-  if (!pPos) return nullptr;
+const BYTE* CTypedCodeDetector::Load(const BYTE* pPos, const BYTE* pEnd) {
+  if (!pPos || !pEnd || pPos > pEnd || pEnd - pPos < 4) return nullptr;
   DWORD dwUsed;
   std::memcpy(&dwUsed, pPos, 4);
   m_nCodeUsed = dwUsed != 0 ? 1 : 0;

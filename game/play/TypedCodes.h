@@ -19,7 +19,7 @@ public:
   void AddCode(LPCSTR pszText, int nCommand, int nFlags);
   void OnKey(UINT nVirtualKey);
   BYTE* Save(BYTE* pPos) const;
-  const BYTE* Load(const BYTE* pPos);
+  const BYTE* Load(const BYTE* pPos, const BYTE* pEnd);
 
   bool IsCodeUsed() const { return m_nCodeUsed != 0; }
   int GetEntryCount() const { return m_nEntryCount; }

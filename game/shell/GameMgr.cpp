@@ -138,7 +138,6 @@ void PrepareNewGamePictures() {
 }
 void PostEmailAddress(LPARAM lParam) {}
 void OfferEmailCapture() {}
-bool LoadSavedGame() { return false; }
 bool LoadHighScoresHeader() { return true; }
 
 ULONGLONG SystemTimeAsFileTime() {
@@ -688,10 +687,17 @@ bool CGameMgr::OnCommand(int nNotify, int nId, LPARAM lParam) {
       // The executable has no string table: the text is always empty.
       OpenBox(nullptr, "GAME_MESSAGEBOXHEADERS_DEFAULT", ID_OK, 0, ID_REPLY_NONE, true);
       return true;
-    case ID_LOADGAME:
+    case ID_LOADGAME: {
       RunTwoFrames();
-      if (!LoadSavedGame()) OpenBox("ERROR_LOADGAME", nullptr, ID_OK, 0, ID_REPLY_NONE, false);
+      // The mode asked for, kept only when its game loads.
+      const int nMode = g_nGameMode;
+      if (lParam == GAME_MODE_SCENIC || lParam == GAME_MODE_COURIER) g_nGameMode = (int)lParam;
+      if (!LoadGame()) {
+        g_nGameMode = nMode;
+        OpenBox("ERROR_LOADGAME", nullptr, ID_OK, 0, ID_REPLY_NONE, false);
+      }
       return true;
+    }
     case ID_OPENDOWNLOAD:
       RunTwoFrames();
       g_StateMgr.PushState(STATE_DOWNLOAD, 0, 0, 0);

@@ -128,6 +128,14 @@ public:
   // Window <-> full screen; false when refused or when the switch failed.
   bool ToggleScreenMode();
 
+  // Saved games of the current mode (g_nGameMode) and by mode (1 Scenic, 2 Courier); see SavedGames.cpp.
+  bool SaveGame();
+  bool LoadGame();
+  bool SavedGameExists(int nMode);
+  bool AnySavedGameExists();
+  int CountSavedGames();
+  bool DeleteSavedGame(int nMode);
+
   BYTE m_bMute;
   int m_nNumRuns;
   BYTE m_bSpare;

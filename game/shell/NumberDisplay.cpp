@@ -196,25 +196,28 @@ BYTE* CNumberDisplay::Save(BYTE* pBuffer) const {
   return p + NUMDISP_NAME_FIELD;
 }
 
-const BYTE* CNumberDisplay::Load(const BYTE* pBuffer) {
-  if (pBuffer == nullptr) return nullptr;
+const BYTE* CNumberDisplay::Load(const BYTE* pBuffer, const BYTE* pEnd) {
+  if (!SaveRecordFits(pBuffer, pEnd, NUMDISP_SAVE_SIZE)) return nullptr;
   const BYTE* p = pBuffer;
   DWORD adw[11];
   for (DWORD& dw : adw) p = GetU32(p, &dw);
+  // A saved game is outside input: a field wider than any display draws, or a set name without
+  // its end, is damage; the display then stays as it was.
+  const int nWidth = (int)adw[5];
+  if (nWidth < 0 || nWidth > NUMDISP_MAX_WIDTH || memchr(p, 0, NUMDISP_NAME_FIELD) == nullptr) return nullptr;
   m_dwFlags = adw[0];
   m_nValue = (int)adw[1];
   m_nDigitWidth = (int)adw[2];
   m_nX = (int)adw[3];
   m_nY = (int)adw[4];
-  // A saved game is outside input: a field wider than any display draws is cut back.
-  int nWidth = (int)adw[5];
-  m_nWidth = nWidth < 0 ? 0 : (nWidth > NUMDISP_MAX_WIDTH ? NUMDISP_MAX_WIDTH : nWidth);
+  m_nWidth = nWidth;
   m_nSpacing = (int)adw[6];
   m_nBackgroundX = (int)adw[7];
   m_nBackgroundY = (int)adw[8];
   m_nSeparatorFrame = (int)adw[9];
   m_nSuffixFrame = (int)adw[10];
-  m_pBackground = nullptr;
+  // The background frame is not in the record: the one the owner set up stays, so a restored
+  // display still erases its old digits.
   char szName[NUMDISP_NAME_FIELD];
   memcpy(szName, p, NUMDISP_NAME_FIELD);
   szName[NUMDISP_NAME_FIELD - 1] = '\0';

@@ -40,7 +40,7 @@ public:
   int GetCharWidth(char c) const;
   int GetTextWidth(const char* pszText) const;
   BYTE* Save(BYTE* pBuffer) const;
-  const BYTE* Load(const BYTE* pBuffer);
+  const BYTE* Load(const BYTE* pBuffer, const BYTE* pEnd);
 
   DWORD m_dwFlags;
   int m_nValue;

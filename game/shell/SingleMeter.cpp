@@ -117,20 +117,21 @@ BYTE* CSingleMeter::Save(BYTE* pPos) {
   return PutU32(pPos, (DWORD)m_nValue);
 }
 
-const BYTE* CSingleMeter::Load(const BYTE* pPos) {
-  if (pPos == nullptr) return nullptr;
-  m_nValue = 0;
-  m_nTargetSegments = 0;
-  m_nDrawnSegments = 0;
-  m_nFullHold = 0;
-  m_bDirty = 1;
+const BYTE* CSingleMeter::Load(const BYTE* pPos, const BYTE* pEnd) {
+  if (!SaveRecordFits(pPos, pEnd, SINGLEMETER_SAVE_SIZE)) return nullptr;
   DWORD dwMax = 0;
   DWORD dwValue = 0;
   pPos = GetU32(pPos, &dwMax);
   pPos = GetU32(pPos, &dwValue);
-  m_nMax = (int)dwMax;
-  // A saved game is outside input: the value never leaves 0..max.
-  int nValue = (int)dwValue;
-  m_nValue = nValue < 0 ? 0 : (m_nMax >= 0 && nValue > m_nMax ? m_nMax : nValue);
+  // A saved game is outside input: a meter the game never has is damage, and the meter stays as it was.
+  const int nMax = (int)dwMax;
+  const int nValue = (int)dwValue;
+  if (nMax < 0 || nValue < 0 || nValue > nMax) return nullptr;
+  m_nTargetSegments = 0;
+  m_nDrawnSegments = 0;
+  m_nFullHold = 0;
+  m_bDirty = 1;
+  m_nMax = nMax;
+  m_nValue = nValue;
   return pPos;
 }

@@ -29,7 +29,7 @@ public:
   void DrawBackground();
   // Max and value as two words; null in, null out.
   BYTE* Save(BYTE* pPos);
-  const BYTE* Load(const BYTE* pPos);
+  const BYTE* Load(const BYTE* pPos, const BYTE* pEnd);
 
   int m_nKind;
   int m_nMax;

@@ -49,15 +49,11 @@ const DWORD kBlinkMs = 999999, kBlinkHalfPeriod = 300;
 bool DailyPicturesOfferedThisRun() { return false; }
 bool GamePlayedThisRun() { return false; }
 
-bool FileExists(const char* pszPath) {
-  return pszPath != nullptr && pszPath[0] != '\0' && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES;
-}
-
 }  // namespace
 
-bool ScenicSaveExists() { return FileExists(g_sScenicSavePath); }
+bool ScenicSaveExists() { return g_GameMgr.SavedGameExists(GAME_MODE_SCENIC); }
 
-int CountSavedGameFiles() { return (ScenicSaveExists() ? 1 : 0) + (FileExists(g_sCourierSavePath) ? 1 : 0); }
+int CountSavedGameFiles() { return g_GameMgr.CountSavedGames(); }
 
 bool OpenDialogState(int nStateId, bool bDim) {
   if (g_StateMgr.m_pCovered != nullptr) return false;

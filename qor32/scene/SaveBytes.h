@@ -8,6 +8,10 @@
 
 // Saved-game records are runs of little-endian 32-bit words (and 64-bit IEEE doubles) at a
 // moving position; every writer and reader returns the position behind what it handled.
+// A record of nBytes lies whole inside [p, pEnd); both ends must be known.
+inline bool SaveRecordFits(const BYTE* p, const BYTE* pEnd, size_t nBytes) {
+  return p != nullptr && pEnd != nullptr && p <= pEnd && size_t(pEnd - p) >= nBytes;
+}
 inline BYTE* PutU32(BYTE* p, DWORD v) {
   p[0] = BYTE(v);
   p[1] = BYTE(v >> 8);

@@ -128,7 +128,8 @@ TEST(CityPickerTest, SaveLoad_RoundTripAndRefusals) {
   EXPECT_STREQ(reinterpret_cast<char*>(buf + 8), "Happy Yuletides Haven");
   EXPECT_EQ(buf[72 + 17 * 4], 1);
   CityPicker d;
-  ASSERT_EQ(d.Load(buf), buf + CITYPICKER_SAVE_SIZE);
+  ASSERT_EQ(d.Load(buf, buf + sizeof(buf)), buf + CITYPICKER_SAVE_SIZE);
+  EXPECT_EQ(CityPicker().Load(buf, buf + sizeof(buf) - 1), nullptr) << "cut short";
   EXPECT_EQ(d.GetCity(), 4);
   EXPECT_STREQ(d.GetName(), "Happy Yuletides Haven");
   EXPECT_EQ(d.GetUsage(17), 1);
@@ -143,7 +144,7 @@ TEST(CityPickerTest, SaveLoad_RoundTripAndRefusals) {
     bad[b.nOffset] = b.by;
     CityPicker e;
     e.SetCity(9);
-    EXPECT_EQ(e.Load(bad), nullptr) << "offset " << b.nOffset;
+    EXPECT_EQ(e.Load(bad, bad + sizeof(bad)), nullptr) << "offset " << b.nOffset;
     EXPECT_EQ(e.GetCity(), 9);
   }
   // A name without its terminator is cut, not read past.
@@ -151,6 +152,6 @@ TEST(CityPickerTest, SaveLoad_RoundTripAndRefusals) {
   std::memcpy(open, buf, sizeof(open));
   std::memset(open + 8, 'A', CITY_NAME_SIZE);
   CityPicker f;
-  ASSERT_NE(f.Load(open), nullptr);
+  ASSERT_NE(f.Load(open, open + sizeof(open)), nullptr);
   EXPECT_EQ(std::strlen(f.GetName()), size_t(CITY_NAME_SIZE - 1));
 }

@@ -138,12 +138,13 @@ TEST(LevelParamsTest, SaveLoad_RoundTripAndRefusals) {
   EXPECT_EQ(buf[0], 8);
   EXPECT_EQ(buf[4], 2);
   LevelParams q;
-  ASSERT_EQ(q.Load(buf), buf + LEVELPARAMS_SAVE_SIZE);
+  ASSERT_EQ(q.Load(buf, buf + sizeof(buf)), buf + LEVELPARAMS_SAVE_SIZE);
   EXPECT_EQ(Words(q), Words(p));
   EXPECT_EQ(q.m_nFirstDirection, 3);
   EXPECT_EQ(q.m_nSecondDirection, 2);
   EXPECT_EQ(q.Save(nullptr), nullptr);
-  EXPECT_EQ(q.Load(nullptr), nullptr);
+  EXPECT_EQ(q.Load(nullptr, buf + sizeof(buf)), nullptr);
+  EXPECT_EQ(q.Load(buf, buf + sizeof(buf) - 1), nullptr) << "cut short";
 
   struct Bad {
     int nWord, nValue;
@@ -155,7 +156,7 @@ TEST(LevelParamsTest, SaveLoad_RoundTripAndRefusals) {
     LevelParams r;
     r.Set(3, 1);
     std::vector<int> before = Words(r);
-    EXPECT_EQ(r.Load(bad), nullptr) << "word " << b.nWord << " = " << b.nValue;
+    EXPECT_EQ(r.Load(bad, bad + sizeof(bad)), nullptr) << "word " << b.nWord << " = " << b.nValue;
     EXPECT_EQ(Words(r), before) << "a refused record changes nothing";
   }
 }

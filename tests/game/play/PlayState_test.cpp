@@ -14,6 +14,7 @@
 #include "shell/CommandIds.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
+#include "shell/SavedGames.h"
 #include "shell/Settings.h"
 #include "shell/SingleMeter.h"
 
@@ -330,9 +331,11 @@ TEST_F(CPlayStateTest, Commands_TipsClosedAndDebugToggles) {
 TEST_F(CPlayStateTest, SaveThatFails_BoxAndTheGameGoesOn) {
   ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
   ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
-  // Yes to the save box: the save is sent at once; it cannot be made, so its box opens over play.
+  // Yes to the save box: the save is sent at once; the disk fills up, so its box opens over play.
+  SetSavedGameWriteBudgetForTesting(0);
   g_nMessageBoxAnswer = ID_YES;
   Command(ID_MSGBOXCLOSED, ID_REPLY_SAVE);
+  SetSavedGameWriteBudgetForTesting(-1);
   ASSERT_NE(g_StateMgr.m_pCovered, nullptr);
   EXPECT_EQ(g_StateMgr.m_pCovered->m_nId, STATE_PLAY);
   EXPECT_EQ(g_StateMgr.m_pCurrent->m_nId, STATE_MESSAGEBOX);

@@ -106,10 +106,11 @@ TEST_F(TypedCodesTest, DeveloperModeTwice_StillMarked_SaveAndLoadTheMark) {
   EXPECT_EQ(m_Codes.Save(block), block + 4);
   CTypedCodeDetector other;
   EXPECT_FALSE(other.IsCodeUsed());
-  EXPECT_EQ(other.Load(block), block + 4);
+  EXPECT_EQ(other.Load(block, block + 3), nullptr) << "cut short";
+  EXPECT_EQ(other.Load(block, block + 4), block + 4);
   EXPECT_TRUE(other.IsCodeUsed());
   EXPECT_EQ(other.Save(nullptr), nullptr);
-  EXPECT_EQ(other.Load(nullptr), nullptr);
+  EXPECT_EQ(other.Load(nullptr, block + 4), nullptr);
 
   // A long run of keys without a pause starts over after 200.
   m_Codes.Init(m_hWnd);

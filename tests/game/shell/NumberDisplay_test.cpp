@@ -163,19 +163,27 @@ TEST(CNumberDisplayTest, SaveLoad_RecordOf43WordsAndAMissingSet) {
 
   // Without a running engine the set is not looked up: the display loads without it.
   CRecordingDisplay back(&digits.m_Set);
-  ASSERT_EQ(back.Load(ab), ab + NUMDISP_SAVE_SIZE);
+  const BYTE* pEnd = ab + NUMDISP_SAVE_SIZE;  // the record, without the guard byte behind it
+  ASSERT_EQ(back.Load(ab, pEnd), pEnd);
   EXPECT_EQ(back.m_nValue, 123456);
   EXPECT_EQ(back.m_nSpacing, -1);
   EXPECT_EQ(back.m_pImageSet, nullptr);
   EXPECT_FALSE(back.Draw());
   EXPECT_TRUE(back.puts.empty());
 
-  ab[20] = 0xFF;
-  ab[21] = 0xFF;  // a damaged width
-  back.Load(ab);
-  EXPECT_EQ(back.m_nWidth, NUMDISP_MAX_WIDTH);
+  EXPECT_EQ(back.Load(ab, pEnd - 1), nullptr) << "cut short";
+  const BYTE* pStart = ab;
+  std::vector<BYTE> wide(pStart, pEnd), unnamed(pStart, pEnd);
+  wide[20] = 0xFF;
+  wide[21] = 0xFF;  // a damaged width
+  std::memset(unnamed.data() + 44, 'A', NUMDISP_NAME_FIELD);
+  back.m_nValue = 7;
+  for (const std::vector<BYTE>* pBad : {&wide, &unnamed}) {
+    EXPECT_EQ(back.Load(pBad->data(), pBad->data() + pBad->size()), nullptr);
+    EXPECT_EQ(back.m_nValue, 7) << "a refused record changes nothing";
+  }
   EXPECT_EQ(display.Save(nullptr), nullptr);
-  EXPECT_EQ(back.Load(nullptr), nullptr);
+  EXPECT_EQ(back.Load(nullptr, pEnd), nullptr);
 }
 
 }  // namespace

@@ -156,23 +156,29 @@ TEST_F(CSingleMeterTest, NoSignalOutsidePhaseFourOrWithoutPlay) {
   EXPECT_EQ(MeterFullPosted(), 1);
 }
 
-TEST_F(CSingleMeterTest, SaveLoad_TwoWordsAndAValueKeptInRange) {
+TEST_F(CSingleMeterTest, SaveLoad_TwoWordsAndDamageRefused) {
   m_Meter.Add(1234);
   BYTE ab[SINGLEMETER_SAVE_SIZE + 4] = {};
-  EXPECT_EQ(m_Meter.Save(ab), ab + SINGLEMETER_SAVE_SIZE);
+  const BYTE* pEnd = ab + SINGLEMETER_SAVE_SIZE;
+  EXPECT_EQ(m_Meter.Save(ab), pEnd);
   EXPECT_EQ(ab[0] | ab[1] << 8, 2500);
   EXPECT_EQ(ab[4] | ab[5] << 8, 1234);
   CSingleMeter back;
-  EXPECT_EQ(back.Load(ab), ab + SINGLEMETER_SAVE_SIZE);
+  EXPECT_EQ(back.Load(ab, pEnd), pEnd);
   EXPECT_EQ(back.m_nMax, 2500);
   EXPECT_EQ(back.m_nValue, 1234);
   EXPECT_EQ(back.m_bDirty, 1);
+  EXPECT_EQ(back.Load(ab, pEnd - 1), nullptr) << "cut short";
   ab[4] = 0xFF;
   ab[5] = 0xFF;  // 65535, beyond the maximum
-  back.Load(ab);
-  EXPECT_EQ(back.m_nValue, 2500);
+  EXPECT_EQ(back.Load(ab, pEnd), nullptr);
+  ab[4] = ab[5] = 0;
+  ab[3] = 0x80;  // a negative maximum
+  EXPECT_EQ(back.Load(ab, pEnd), nullptr);
+  EXPECT_EQ(back.m_nMax, 2500) << "a refused record changes nothing";
+  EXPECT_EQ(back.m_nValue, 1234);
   EXPECT_EQ(m_Meter.Save(nullptr), nullptr);
-  EXPECT_EQ(back.Load(nullptr), nullptr);
+  EXPECT_EQ(back.Load(nullptr, pEnd), nullptr);
 }
 
 }  // namespace
