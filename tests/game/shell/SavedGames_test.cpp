@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,12 @@ namespace {
 using Bytes = std::vector<BYTE>;
 
 Bytes ReadBytes(const std::string& sPath) {
-  std::ifstream in(sPath, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(sPath, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  Bytes bytes(size_t(in.tellg()));
+  in.seekg(0);
+  in.read((char*)bytes.data(), (std::streamsize)bytes.size());
+  return bytes;
 }
 
 void WriteBytes(const std::string& sPath, const Bytes& bytes) {
@@ -158,7 +161,7 @@ TEST_F(CSavedGameTest, RoundTrip_FileLayoutAndTheSameBlockAgain) {
   EXPECT_EQ(BlockOf(ReadBytes(m_sScenic)).size(), block.size());
 }
 
-TEST_F(CSavedGameTest, DamagedSaves_RefusedWithABoxAndTheFileKept) {
+TEST_F(CSavedGameTest, DamagedSaves_RefusedAndTheFileKept) {
   PlayInto(GAME_MODE_SCENIC);
   ASSERT_TRUE(g_GameMgr.SaveGame());
   const Bytes good = ReadBytes(m_sScenic);
@@ -178,12 +181,13 @@ TEST_F(CSavedGameTest, DamagedSaves_RefusedWithABoxAndTheFileKept) {
   } const blockCases[] = {
       {"main belt count beyond its capacity", 4, 51},
       {"singles belt count negative", nMain + 4, 0xFFFFFFFF},
+      {"piece type 23 on the singles belt", nMain + 48, 23},
       {"level 0 in the parameters", nLevel, 0},
       {"level 1000 in the parameters", nLevel, 1000},
       {"a Courier game in the Scenic file", nLevel + 4, 2},
       {"layout 0", nLevel + 12, 0},
       {"layout 6", nLevel + 12, 6},
-      {"piece type 23", nLevel + 24, 23},
+      {"highest piece type 23", nLevel + 24, 23},
       {"city 25", nCity, 25},
       {"four trains", nTrains, 4},
       {"game level 0", nWords + 4, 0},
@@ -194,36 +198,61 @@ TEST_F(CSavedGameTest, DamagedSaves_RefusedWithABoxAndTheFileKept) {
       {"bonus car at 101 percent", nWords + 6 * 4, 101},
       {"tip page 99", nWords + 22 * 4, 99},
   };
-  struct FileCase {
-    const char* pszWhat;
-    Bytes file;
-  };
-  std::vector<FileCase> cases;
+  std::vector<std::pair<std::string, Bytes>> badBlocks;
   for (const BlockCase& c : blockCases) {
     Bytes bad = block;
     PutU32(bad.data() + c.nOffset, c.dwValue);
-    cases.push_back({c.pszWhat, FileOf(bad, GAME_MODE_SCENIC)});
+    badBlocks.emplace_back(c.pszWhat, bad);
   }
-  cases.push_back({"block cut short", FileOf(Bytes(block.begin(), block.end() - 4), GAME_MODE_SCENIC)});
-  cases.push_back({"block of one byte", FileOf(Bytes(1, 0), GAME_MODE_SCENIC)});
-  cases.push_back({"1,899,999 bytes", Bytes(good.begin(), good.end() - 1)});
-  cases.push_back({"empty file", Bytes()});
+  badBlocks.emplace_back("block cut short", Bytes(block.begin(), block.end() - 4));
+  badBlocks.emplace_back("block of one byte", Bytes(1, 0));
+  for (const auto& [sWhat, bad] : badBlocks) {
+    SCOPED_TRACE(sWhat);
+    g_nGameMode = GAME_MODE_SCENIC;
+    CPlayState fresh;
+    EXPECT_EQ(fresh.RestoreSavedGame(bad.data(), bad.data() + bad.size()), nullptr);
+    g_TrainMgr.Term();
+    g_QorEngine.m_pSceneMgr->FreeAll();
+    g_QorEngine.m_pTimedSpriteList->RemoveAll();
+    PlayBeltsClear();
+  }
+
   Bytes tag = good, mode2 = good, mode0 = good, letter = good, endless = good;
   tag[SAVEDGAME_TAG_OFFSET] = 'n';
   mode2[SAVEDGAME_MODE_OFFSET] = 2;
   mode0[SAVEDGAME_MODE_OFFSET] = 0;
   letter[10] = letter[10] == 'a' ? 'b' : 'a';
   std::fill(endless.begin(), endless.begin() + SAVEDGAME_TAG_OFFSET, 'a');
-  for (auto* p : {&tag, &mode2, &mode0, &letter, &endless}) cases.push_back({"", *p});
-  cases[cases.size() - 5].pszWhat = "wrong tag";
-  cases[cases.size() - 4].pszWhat = "mode byte of the other file";
-  cases[cases.size() - 3].pszWhat = "mode byte 0";
-  cases[cases.size() - 2].pszWhat = "a changed letter";
-  cases[cases.size() - 1].pszWhat = "letters up to the tag, no end";
+  const std::pair<const char*, Bytes> files[] = {
+      {"1,899,999 bytes", Bytes(good.begin(), good.end() - 1)},
+      {"empty file", Bytes()},
+      {"wrong tag", tag},
+      {"mode byte of the other file", mode2},
+      {"mode byte 0", mode0},
+      {"a changed letter", letter},
+      {"letters up to the tag, no end", endless},
+  };
+  for (const auto& [pszWhat, file] : files) {
+    SCOPED_TRACE(pszWhat);
+    WriteBytes(m_sScenic, file);
+    g_nGameMode = GAME_MODE_SCENIC;
+    EXPECT_FALSE(g_GameMgr.LoadGame());
+    EXPECT_EQ(g_pPlayState, nullptr);
+    EXPECT_FALSE(g_bResumedGame);
+    EXPECT_EQ(ReadBytes(m_sScenic), file) << "the damaged file is kept as it was";
+  }
 
-  for (const FileCase& c : cases) {
-    SCOPED_TRACE(c.pszWhat);
-    WriteBytes(m_sScenic, c.file);
+  // Through the title's command, a damaged file and a damaged block both end on the title under
+  // the load-failure box, the file untouched.
+  const std::pair<const char*, Bytes> viaCommand[] = {
+      {"wrong tag", tag},
+      {"a Courier game in the Scenic file", FileOf(badBlocks[5].second, GAME_MODE_SCENIC)},
+      // Refused after the yard was built: none of its scenery may outlive the screen.
+      {"game level 0", FileOf(badBlocks[11].second, GAME_MODE_SCENIC)},
+  };
+  for (const auto& [pszWhat, file] : viaCommand) {
+    SCOPED_TRACE(pszWhat);
+    WriteBytes(m_sScenic, file);
     g_nGameMode = GAME_MODE_COURIER;
     Command(ID_LOADGAME, GAME_MODE_SCENIC);
     Pump();
@@ -233,15 +262,16 @@ TEST_F(CSavedGameTest, DamagedSaves_RefusedWithABoxAndTheFileKept) {
     EXPECT_EQ(CurrentId(), STATE_MESSAGEBOX);
     EXPECT_FALSE(g_bResumedGame);
     g_StateMgr.PopState();
-    EXPECT_EQ(ReadBytes(m_sScenic), c.file) << "the damaged file is kept as it was";
+    EXPECT_EQ(ReadBytes(m_sScenic), file);
   }
+
   // 1,900,001 bytes: read up to the fixed size and accepted.
   Bytes longer = good;
   longer.push_back('x');
   WriteBytes(m_sScenic, longer);
   g_nGameMode = GAME_MODE_SCENIC;
   ASSERT_TRUE(g_GameMgr.LoadGame());
-  EXPECT_NE(Play(), nullptr);
+  ASSERT_NE(Play(), nullptr);
   EXPECT_EQ(Play()->m_nPhase, PHASE_PLAYING);
 }
 
