@@ -234,11 +234,17 @@ struct AutoPlayer {
   int nLastLevel = 0;
   int nPlacements = 0;
   int nWaitFrames = 0;
+  bool bStopping = false;  // stops once no piece is held and no step is left
 };
 
 AutoPlayer g_Auto;
 
 void StartAutoPlay(const Event& ev, HWND hWnd) {
+  // "off": the player finishes the placement in hand, then lets go of the game.
+  if (ev.args[0] == "off") {
+    g_Auto.bStopping = true;
+    return;
+  }
   int nMode = 1;
   ParseInt(ev.args[0], &nMode);
   g_Auto = AutoPlayer();
@@ -336,6 +342,11 @@ void AutoPlayFrame(HWND hWnd) {
     return;
   }
   if (g_bPieceHeld) return;
+  if (g_Auto.bStopping) {
+    g_Auto = AutoPlayer();
+    printf("drive: autoplay off at frame %u\n", g_Run.nFrames);
+    return;
+  }
   if (g_Auto.nWaitFrames > 0) {
     --g_Auto.nWaitFrames;
     return;
@@ -380,6 +391,7 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "autoplay") {
+    if (ev.args.size() == 1 && ev.args[0] == "off") return true;
     if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2) ||
         (ev.args.size() == 2 && ev.args[1] != "idle"))
       return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
@@ -448,6 +460,45 @@ bool WritePng(const std::string& sPath, const std::vector<uint32_t>& pixels, int
     return false;
   }
   return true;
+}
+
+bool ReadPng(const std::string& sPath, std::vector<uint32_t>* pPixels, int* pnWidth, int* pnHeight) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, sPath.c_str())) {
+    fprintf(stderr, "drive: reading %s failed: %s\n", sPath.c_str(), image.message);
+    return false;
+  }
+  image.format = PNG_FORMAT_BGRA;
+  pPixels->assign(size_t(image.width) * image.height, 0);
+  if (!png_image_finish_read(&image, nullptr, pPixels->data(), 0, nullptr)) {
+    fprintf(stderr, "drive: reading %s failed: %s\n", sPath.c_str(), image.message);
+    return false;
+  }
+  *pnWidth = int(image.width);
+  *pnHeight = int(image.height);
+  return true;
+}
+
+// Two saved screens side by side: how many pixels differ by more than a shade in some channel.
+int ComparePngs(const std::string& sFirst, const std::string& sSecond) {
+  std::vector<uint32_t> a, b;
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  if (!ReadPng(sFirst, &a, &w1, &h1) || !ReadPng(sSecond, &b, &w2, &h2)) return 1;
+  if (w1 != w2 || h1 != h2) {
+    printf("drive: compare: sizes differ (%dx%d, %dx%d)\n", w1, h1, w2, h2);
+    return 1;
+  }
+  size_t nDiffer = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int nShift = 0; nShift < 24; nShift += 8)
+      if (std::abs(int((a[i] >> nShift) & 0xFF) - int((b[i] >> nShift) & 0xFF)) > 24) {
+        ++nDiffer;
+        break;
+      }
+  printf("drive: compare: %zu of %zu pixels differ\n", nDiffer, a.size());
+  return 0;
 }
 
 // Spreads a channel of m bits to 8 bits.
@@ -693,7 +744,8 @@ int Usage() {
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
-          "                        [--loading-screen PATH] [--transition-screen PATH]\n");
+          "                        [--loading-screen PATH] [--transition-screen PATH]\n"
+          "       tinselrail-drive --compare FIRST.png SECOND.png\n");
   return 2;
 }
 
@@ -747,6 +799,7 @@ int main(int argc, char** argv) {
   // Line by line, so the report survives a crash at exit.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Options& opt = g_Run.opt;
+  if (argc == 4 && std::string(argv[1]) == "--compare") return ComparePngs(argv[2], argv[3]);
   if (!ParseOptions(argc, argv, &opt)) return Usage();
   if (!opt.sScript.empty()) {
     if (!LoadScript(opt.sScript, &g_Run.events)) return 2;
