@@ -339,6 +339,17 @@ TEST_F(CSavedGameTest, ResumedGameEnd_DeletesOnlyTheFileItCameFrom) {
   EXPECT_EQ(g_GameMgr.CountSavedGames(), 2);
   ToTitle();
 
+  // With both saved, the LOAD dialog asks; its Courier button resumes the Courier game.
+  g_nGameMode = GAME_MODE_SCENIC;
+  ASSERT_TRUE(g_StateMgr.PushState(STATE_LOAD, 0, 0, 0));
+  Command(ID_COURIERPLAY, 0);
+  Pump();
+  ASSERT_NE(Play(), nullptr);
+  EXPECT_EQ(g_nGameMode, GAME_MODE_COURIER);
+  EXPECT_EQ(g_LevelParams.m_nMode, GAME_MODE_COURIER);
+  EXPECT_TRUE(g_bResumedGame);
+  ToTitle();
+
   g_nGameMode = GAME_MODE_SCENIC;
   ASSERT_TRUE(g_GameMgr.LoadGame());
   // The mode changes under the running game: its end still deletes the file it came from.
