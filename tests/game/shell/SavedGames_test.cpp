@@ -16,6 +16,8 @@
 #include "scene/SaveBytes.h"
 #include "shell/CommandIds.h"
 #include "shell/GameStateMgr.h"
+#include "shell/GameUtil.h"
+#include "shell/MessageBoxState.h"
 #include "shell/Settings.h"
 
 namespace {
@@ -101,6 +103,16 @@ protected:
     ASSERT_TRUE(PlayUntil([&] { return Play()->m_nPhase == PHASE_PLAYING; }));
     ASSERT_TRUE(PlayUntil([] { return g_TrainMgr.AnyTrainInState(TRAIN_LOADING); }));
     Command(ID_ADDSCORE, 120);
+  }
+  // The open box shows the language text of that id.
+  static bool BoxSays(const char* pszId) {
+    char szText[MESSAGEBOX_INFO_TEXT_SIZE];
+    GetInfoString(pszId, szText, (int)sizeof(szText), "");
+    // The box shows its body in capitals.
+    for (char* p = szText; *p != '\0'; ++p)
+      if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+    return g_StateMgr.m_pCurrent != nullptr && g_StateMgr.m_pCurrent->m_nId == STATE_MESSAGEBOX && szText[0] != '\0' &&
+           std::string(g_MessageBoxParams.szBody) == szText;
   }
   void ToTitle() {
     ASSERT_TRUE(g_StateMgr.ChangeState(STATE_TITLE, 0, 0, 0));
@@ -298,7 +310,14 @@ TEST_F(CSavedGameTest, FailedLoad_PlayModeUnchanged) {
 
 TEST_F(CSavedGameTest, SaveFailingHalfWay_KeepsTheOldSaveAndPlayGoesOn) {
   PlayInto(GAME_MODE_COURIER);
+  // The save box says whether a Courier game is saved already.
+  Command(ID_SAVEGAME, 0);
+  EXPECT_TRUE(BoxSays("MSG_SAVECONFIRM_HARDCORE"));
+  g_StateMgr.PopState();
   ASSERT_TRUE(g_GameMgr.SaveGame());
+  Command(ID_SAVEGAME, 0);
+  EXPECT_TRUE(BoxSays("MSG_SAVECONFIRM2_HARDCORE"));
+  g_StateMgr.PopState();
   const Bytes old = ReadBytes(m_sCourier);
   Command(ID_ADDSCORE, 500);
   SetSavedGameWriteBudgetForTesting(SAVEDGAME_FILE_SIZE / 2);
@@ -312,6 +331,7 @@ TEST_F(CSavedGameTest, SaveFailingHalfWay_KeepsTheOldSaveAndPlayGoesOn) {
   ASSERT_NE(g_StateMgr.m_pCovered, nullptr);
   EXPECT_EQ(g_StateMgr.m_pCovered->m_nId, STATE_PLAY);
   EXPECT_EQ(CurrentId(), STATE_MESSAGEBOX);
+  EXPECT_TRUE(BoxSays("ERROR_SAVEGAME"));
   EXPECT_EQ(ReadBytes(m_sCourier), old);
   g_StateMgr.PopState();
   // With room again the same command saves and leaves for the title.
