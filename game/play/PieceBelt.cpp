@@ -304,7 +304,8 @@ const BYTE* CPieceBelt::Load(const BYTE* pIn, const BYTE* pEnd) {
     p = GetI32(p, &e.nSingle);
     p = GetI32(p, &e.nPowerup);
     e.dwState = dwState;
-    if (e.nType < 1 || e.nType > PIECE_TYPES || e.nPowerup < 0 || e.nPowerup > 15 || !IsBeltState(dwState))
+    if (e.nType < 1 || e.nType > PIECE_TYPES || e.nRotation < 0 || e.nRotation >= PIECE_ROTATIONS || e.nPowerup < 0 ||
+        e.nPowerup > 15 || !IsBeltState(dwState))
       return nullptr;
     if (!InPlayArea(e.x) || !InPlayArea(e.y) || !InPlayArea(e.nLayer)) return nullptr;
   }

@@ -398,6 +398,7 @@ TEST_F(CBeltTest, SaveLoad_RoundTripAndDamagedRecords) {
       {"count past the end", 4, 3},            {"speed not a number", 40, dwNan},
       {"type 0", 48, 0},                        {"type 23", 48, 23},
       {"power-up 16", 48 + 32, 16},             {"state 0", 48 + 20, 0},
+      {"rotation 4", 48 + 4, 4},
       {"state of a freed piece", 48 + 20, 29},  {"cut short", -1, 40},
       {"a negative step", 16, 0x80000001},      {"a speed past any frame", 40, 0x40000000},
       {"a piece far off the screen", 48 + 8, 0x7FFFFFF0},
