@@ -4,7 +4,6 @@
 
 int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
-int PiecePowerupLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
 int BonusConductorLogic(CSceneObject*) { return 1; }
