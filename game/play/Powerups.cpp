@@ -60,6 +60,11 @@ const char* const s_apszNames[POWERUP_MAX_KIND + 1] = {
     "SINGLE2",   "SINGLE3",     "MULTIPLIER2", "MULTIPLIER3", "MULTIPLIER4", "BOMB3", "BOMB4", "BOMB5",
 };
 
+// The kind's name ("ROWFILL" ...), null outside 1..15.
+LPCSTR PowerupName(int nKind) { return nKind >= 1 && nKind <= POWERUP_MAX_KIND ? s_apszNames[nKind] : nullptr; }
+
+bool InKinds(int nKind, int nLow, int nHigh) { return nKind >= nLow && nKind <= nHigh; }
+
 bool BonusRound() { return g_LevelParams.m_nBonusRound != 0; }
 bool Scenic() { return g_nGameMode != GAME_MODE_COURIER; }
 
@@ -149,10 +154,8 @@ int PickPowerupKind(int nCategory) {
 
 int PickPowerup() { return PickPowerupKind(PickPowerupCategory()); }
 
-LPCSTR GetPowerupName(int nKind) { return nKind >= 1 && nKind <= POWERUP_MAX_KIND ? s_apszNames[nKind] : nullptr; }
-
 CImageSet* GetPowerupImageSet(int nKind) {
-  LPCSTR pszName = GetPowerupName(nKind);
+  LPCSTR pszName = PowerupName(nKind);
   CImageSetMgr* pSets = g_QorEngine.m_pImageSetMgr;
   if (pszName == nullptr || pSets == nullptr) return nullptr;
   char szSet[64];
@@ -162,7 +165,7 @@ CImageSet* GetPowerupImageSet(int nKind) {
 
 bool CreatePowerupBadge(CAniObject* pPieceObject, int nKind) {
   CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
-  if (pPieceObject == nullptr || pScene == nullptr || GetPowerupName(nKind) == nullptr) return false;
+  if (pPieceObject == nullptr || pScene == nullptr || PowerupName(nKind) == nullptr) return false;
   CLogic* pPieceLogic = pPieceObject->GetLogic();
   CLogic* pProto = FindOrAddLogic(PiecePowerupLogic, "PiecePowerupLogic");
   if (pPieceLogic == nullptr || pProto == nullptr) return false;
@@ -176,39 +179,21 @@ bool CreatePowerupBadge(CAniObject* pPieceObject, int nKind) {
 
 void ApplyPowerup(CAniObject*, CPiece*, int nKind, int* pnMultiplier, int* pnFill) {
   int nMultiplier = 1, nFill = PIECE_FILL_NONE;
-  switch (nKind) {
-    case 1:
-    case 2:
-    case 3:
-      Post(ID_TIMEBONUS, 5 * nKind);
-      break;
-    case POWERUP_ROWFILL:
-      nFill = PIECE_FILL_ROW;
-      break;
-    case POWERUP_COLFILL:
-      nFill = PIECE_FILL_COLUMN;
-      break;
-    case POWERUP_COWFILL:
-      nFill = PIECE_FILL_BOTH;
-      break;
-    case 7:
-    case 8:
-    case 9:
-      SpawnSingleAward(nKind - POWERUP_SINGLE1 + 1, g_dwGameTime + AWARD_DELAY_MS, AWARD_FLIGHT_MS, AWARD_GAP_MS);
-      break;
-    case 10:
-    case 11:
-    case 12:
-      nMultiplier = nKind - POWERUP_MULTIPLIER2 + 2;
-      StarBurst(g_nMouseX, g_nMouseY);
-      break;
-    case 13:
-    case 14:
-    case 15:
-      Post(ID_BOMB, nKind - POWERUP_BOMB3 + 3);
-      break;
-    default:
-      break;
+  if (InKinds(nKind, POWERUP_TIMEBONUS5, POWERUP_TIMEBONUS15)) {
+    Post(ID_TIMEBONUS, 5 * (nKind - POWERUP_TIMEBONUS5 + 1));
+  } else if (nKind == POWERUP_ROWFILL) {
+    nFill = PIECE_FILL_ROW;
+  } else if (nKind == POWERUP_COLFILL) {
+    nFill = PIECE_FILL_COLUMN;
+  } else if (nKind == POWERUP_COWFILL) {
+    nFill = PIECE_FILL_BOTH;
+  } else if (InKinds(nKind, POWERUP_SINGLE1, POWERUP_SINGLE3)) {
+    SpawnSingleAward(nKind - POWERUP_SINGLE1 + 1, g_dwGameTime + AWARD_DELAY_MS, AWARD_FLIGHT_MS, AWARD_GAP_MS);
+  } else if (InKinds(nKind, POWERUP_MULTIPLIER2, POWERUP_MULTIPLIER4)) {
+    nMultiplier = nKind - POWERUP_MULTIPLIER2 + 2;
+    StarBurst(g_nMouseX, g_nMouseY);
+  } else if (InKinds(nKind, POWERUP_BOMB3, POWERUP_BOMB5)) {
+    Post(ID_BOMB, nKind - POWERUP_BOMB3 + 3);
   }
   if (pnMultiplier != nullptr) *pnMultiplier = nMultiplier;
   if (pnFill != nullptr) *pnFill = nFill;

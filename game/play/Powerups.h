@@ -44,8 +44,6 @@ int PickPowerupCategory();
 int PickPowerupKind(int nCategory);
 // "GAME_POWERUPS_" + the kind's name; null for 0, a kind outside 1..15 or a set not loaded.
 CImageSet* GetPowerupImageSet(int nKind);
-// The kind's name ("ROWFILL" ...), null outside 1..15.
-LPCSTR GetPowerupName(int nKind);
 // A badge riding on the piece object; the piece's record keeps its instance number.
 bool CreatePowerupBadge(CAniObject* pPieceObject, int nKind);
 // The kind's effect on placement: the score multiplier (1..4) and the fill (PIECE_FILL_*).
