@@ -246,7 +246,7 @@ const BYTE* LoadBonusState(const BYTE* pPos, const BYTE* pEnd) {
   const BYTE* pNext = GetU32(pPos, &dwValue);
   if (dwValue > 1) return nullptr;
   if (dwValue == 0) return pNext;
-  // A running round belongs to a bonus level only.
+  // NOTE: a saved game is outside input; a running round in a level that has none is refused.
   if (!BonusLevel()) return nullptr;
   CAniObject* pConductor = MakeObject(0, 0, BONUS_LAYER, "BonusConductorLogic", 0);
   if (pConductor == nullptr) return nullptr;
@@ -327,7 +327,7 @@ int BonusConductorLogic(CSceneObject* pSceneObject) {
       break;
     }
     case BONUS_STATE_SIGN_FLYING: {
-      // A sign that could not be made does not hold the round up.
+      // NOTE: a sign that could not be made counts as landed, so the belt is not held still for good.
       CAniObject* pSign = Live(DWORD(pWork[BONUS_WK_SIGN]));
       if (pSign != nullptr && pSign->GetLogic()->m_dwState != BONUS_SIGN_LANDED) break;
       pLogic->m_dwDelay = 1000;
