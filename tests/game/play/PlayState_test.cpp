@@ -298,6 +298,34 @@ TEST_F(CPlayStateTest, CourierBonusRound_SavedOnlyOnceRunningAndEndsWhenTheTimeR
   EXPECT_TRUE(ObjectWithIdExists(PLAY_LEVELEND_ID));
 }
 
+TEST_F(CPlayStateTest, CourierBonusRound_OnlyOneCellHolesLeft_TheTrainLeavesAtOnce) {
+  ASSERT_NE(Enter(GAME_MODE_COURIER, 3), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  auto frame = [&] {
+    TrAdvanceFakeClock(15);
+    g_dwFrameDelta = 16;
+    g_dwGameTime += 16;
+    Play()->Update();
+    Pump();
+  };
+  for (int i = 0; i < 3000 && FindBonusConductor()->GetLogic()->m_dwState != BONUS_STATE_RUNNING; ++i) frame();
+  ASSERT_EQ(FindBonusConductor()->GetLogic()->m_dwState, BONUS_STATE_RUNNING);
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CGridCar* pCar = train.CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  // Every other cell of the top row stays open between filled neighbours.
+  for (int c = 0; c < pCar->Columns(); c += 2) pCar->FillColumn(c);
+  for (int r = 1; r < pCar->Rows(); ++r) pCar->FillRow(r);
+  ASSERT_GT(g_TrainMgr.ClosedHoles(), 0);
+  ASSERT_EQ(g_TrainMgr.ClosedHoles(), g_TrainMgr.EmptyCells());
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_LOADING) << "a single piece waiting could still fill a hole";
+  g_SinglesBelt.m_nCount = 0;
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_DEPARTING);
+  EXPECT_FALSE(pCar->m_bTimerRunning);
+}
+
 TEST_F(CPlayStateTest, Commands_ScoreIsSentAtOnceWhileOthersWait) {
   ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
   ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
