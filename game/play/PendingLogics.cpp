@@ -6,9 +6,4 @@ int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
-int BonusConductorLogic(CSceneObject*) { return 1; }
-int BonusSignLogic(CSceneObject*) { return 1; }
-int BonusSignShadowLogic(CSceneObject*) { return 1; }
-int BonusInstructionsLogic(CSceneObject*) { return 1; }
-int BonusInstructionsShadowLogic(CSceneObject*) { return 1; }
 

@@ -1,6 +1,5 @@
 // Cargo-door, power-up and bonus-round calls still to come: each does nothing yet. The file that
 // builds one takes its line out of here.
-#include "play/BonusRound.h"
 #include "play/CargoDoor.h"
 #include "play/PieceBelt.h"
 #include "play/Powerups.h"
@@ -16,8 +15,3 @@ BYTE* SaveHeldPiece(BYTE* pPos) {
   return pPos;
 }
 const BYTE* LoadHeldPiece(const BYTE* pPos, const BYTE* pEnd) { return pEnd - pPos >= 12 ? pPos + 12 : nullptr; }
-void CreateBonusConductor() {}
-void RemoveBonusObjects() {}
-bool IsBonusRoundSteady() { return g_LevelParams.m_nBonusRound == 0; }
-BYTE* SaveBonusState(BYTE* pPos) { return PutU32(pPos, 0); }
-const BYTE* LoadBonusState(const BYTE* pPos, const BYTE* pEnd) { return pEnd - pPos >= 4 ? pPos + 4 : nullptr; }

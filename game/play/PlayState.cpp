@@ -12,6 +12,7 @@
 #include "play/BonusRound.h"
 #include "play/CityPicker.h"
 #include "play/GameRecord.h"
+#include "play/GridCar.h"
 #include "play/LevelParams.h"
 #include "play/PlayBelts.h"
 #include "play/Train.h"
@@ -531,7 +532,24 @@ bool CPlayState::IsStuck() {
 }
 
 void CPlayState::WatchBonusRound() {
-  // Bonus rounds come with their own screen parts.
+  CTrain* pTrain = &g_TrainMgr.m_aTrains[0];
+  if (CGridCar* pCar = pTrain->CurrentCar()) {
+    g_nBonusCarPercent = pCar->FillPercent();
+    const bool bLoading = pTrain->m_nState == TRAIN_LOADING;
+    if (pCar->m_dwTimer == 0 && g_nBonusCarPercent < 100 && bLoading) {
+      PlayBonusTimerExpired();
+      pTrain->SetState(TRAIN_DEPARTING);
+    } else if (bLoading && PlayBeltsSinglesWaiting() == 0 && !g_bPieceHeld && pCar->m_dwTimer > 5000) {
+      // Only one-cell holes are left and no single piece to fill them: the round cannot go on.
+      const int nHoles = g_TrainMgr.ClosedHoles();
+      if (nHoles >= 1 && nHoles == g_TrainMgr.EmptyCells()) {
+        PlayBonusTimerExpired();
+        pTrain->SetState(TRAIN_DEPARTING);
+        pCar->m_bTimerRunning = 0;
+      }
+    }
+  }
+  if (pTrain->m_nState == TRAIN_GONE) SchedulePhase(PHASE_LEVELEND, 333);
 }
 
 bool CPlayState::Update() {

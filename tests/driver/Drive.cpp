@@ -22,6 +22,7 @@
 #include "directx/ddraw_ext.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "play/BonusRound.h"
 #include "play/GameRecord.h"
 #include "play/Piece.h"
 #include "play/PieceBelt.h"
@@ -234,6 +235,7 @@ struct AutoPlayer {
   int nLastLevel = 0;
   int nPlacements = 0;
   int nWaitFrames = 0;
+  DWORD dwBonusState = 0;  // the bonus conductor's state last reported
 };
 
 AutoPlayer g_Auto;
@@ -243,8 +245,14 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   ParseInt(ev.args[0], &nMode);
   g_Auto = AutoPlayer();
   g_Auto.bOn = true;
-  g_Auto.bIdle = ev.args.size() == 2;
+  int nLevel = 1;
+  for (size_t i = 1; i < ev.args.size(); ++i) {
+    if (ev.args[i] == "idle") g_Auto.bIdle = true;
+    if (ev.args[i] == "level" && i + 1 < ev.args.size()) ParseInt(ev.args[++i], &nLevel);
+  }
   g_nGameMode = nMode;
+  // As the level dialog would choose it.
+  g_nStartLevel = nLevel;
   // The scripted player has turned the tips pages off; they would hold the game clock.
   g_bNeverDoGameHints = 1;
   printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
@@ -315,6 +323,12 @@ void AutoPlayFrame(HWND hWnd) {
     g_Auto.nLastPhase = nPhase;
     g_Auto.nLastLevel = g_nLevel;
   }
+  CSceneObject* pConductor = FindBonusConductor();
+  const DWORD dwBonusState = pConductor != nullptr ? pConductor->GetLogic()->m_dwState : 0;
+  if (dwBonusState != g_Auto.dwBonusState) {
+    printf("drive: autoplay frame %u: bonus conductor %u\n", g_Run.nFrames, dwBonusState);
+    g_Auto.dwBonusState = dwBonusState;
+  }
   if (nPhase != PHASE_PLAYING || g_Auto.bIdle) {
     g_Auto.steps.clear();
     // The level-end display and the game-over sign wait for a click once they have counted up.
@@ -380,9 +394,16 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "autoplay") {
-    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2) ||
-        (ev.args.size() == 2 && ev.args[1] != "idle"))
-      return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
+    if (ev.args.empty() || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2))
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+    for (size_t i = 1; i < ev.args.size(); ++i) {
+      if (ev.args[i] == "idle") continue;
+      if (ev.args[i] == "level" && i + 1 < ev.args.size() && ParseInt(ev.args[i + 1], &n) && n >= 1 && n <= 999) {
+        ++i;
+        continue;
+      }
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+    }
     return true;
   }
   if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");

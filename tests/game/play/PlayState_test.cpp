@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "YardTestSupport.h"
+#include "play/BonusRound.h"
 #include "play/CarGrid.h"
 #include "play/GridCar.h"
 #include "play/PlayBelts.h"
 #include "scene/Logic.h"
+#include "scene/SceneObject.h"
 #include "shell/CommandIds.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
@@ -257,6 +259,71 @@ TEST_F(CPlayStateTest, CourierBonusStart_TwoSinglesAndNoTips) {
   EXPECT_EQ(g_SingleMeter.m_nMax, 4000);
   ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
   EXPECT_EQ(g_StateMgr.m_pCovered, nullptr) << "no tips in a bonus round";
+}
+
+TEST_F(CPlayStateTest, CourierBonusRound_SavedOnlyOnceRunningAndEndsWhenTheTimeRunsOut) {
+  ASSERT_NE(Enter(GAME_MODE_COURIER, 3), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  ASSERT_NE(FindBonusConductor(), nullptr);
+  EXPECT_FALSE(Play()->CanSaveNow()) << "not while the sign flies in";
+  // The conductor's pauses run on the scene's clock.
+  auto frame = [&] {
+    TrAdvanceFakeClock(15);
+    g_dwFrameDelta = 16;
+    g_dwGameTime += 16;
+    Play()->Update();
+    Pump();
+  };
+  for (int i = 0; i < 3000 && FindBonusConductor()->GetLogic()->m_dwState != BONUS_STATE_RUNNING; ++i) {
+    if (FindBonusConductor()->GetLogic()->m_dwState == BONUS_STATE_COUNT_UP) EXPECT_FALSE(Play()->CanSaveNow());
+    frame();
+  }
+  ASSERT_EQ(FindBonusConductor()->GetLogic()->m_dwState, BONUS_STATE_RUNNING);
+  EXPECT_TRUE(Play()->CanSaveNow());
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CGridCar* pCar = train.CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  pCar->FillRow(0);
+  frame();
+  EXPECT_EQ(g_nBonusCarPercent, pCar->FillPercent());
+  EXPECT_GT(g_nBonusCarPercent, 0);
+  // Time is up with the car not full: the train leaves, and once it is gone the level ends.
+  pCar->m_dwTimer = 0;
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_DEPARTING);
+  EXPECT_FALSE(Play()->CanSaveNow());
+  for (int i = 0; i < 3000 && Play()->m_nPhase == PHASE_PLAYING; ++i) frame();
+  EXPECT_EQ(Play()->m_nPhase, PHASE_LEVELEND);
+  EXPECT_FALSE(ObjectWithIdExists(BONUS_OBJECT_ID)) << "the bonus objects go at the level end";
+  EXPECT_TRUE(ObjectWithIdExists(PLAY_LEVELEND_ID));
+}
+
+TEST_F(CPlayStateTest, CourierBonusRound_OnlyOneCellHolesLeft_TheTrainLeavesAtOnce) {
+  ASSERT_NE(Enter(GAME_MODE_COURIER, 3), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  auto frame = [&] {
+    TrAdvanceFakeClock(15);
+    g_dwFrameDelta = 16;
+    g_dwGameTime += 16;
+    Play()->Update();
+    Pump();
+  };
+  for (int i = 0; i < 3000 && FindBonusConductor()->GetLogic()->m_dwState != BONUS_STATE_RUNNING; ++i) frame();
+  ASSERT_EQ(FindBonusConductor()->GetLogic()->m_dwState, BONUS_STATE_RUNNING);
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CGridCar* pCar = train.CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  // Every other cell of the top row stays open between filled neighbours.
+  for (int c = 0; c < pCar->Columns(); c += 2) pCar->FillColumn(c);
+  for (int r = 1; r < pCar->Rows(); ++r) pCar->FillRow(r);
+  ASSERT_GT(g_TrainMgr.ClosedHoles(), 0);
+  ASSERT_EQ(g_TrainMgr.ClosedHoles(), g_TrainMgr.EmptyCells());
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_LOADING) << "a single piece waiting could still fill a hole";
+  g_SinglesBelt.m_nCount = 0;
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_DEPARTING);
+  EXPECT_FALSE(pCar->m_bTimerRunning);
 }
 
 TEST_F(CPlayStateTest, Commands_ScoreIsSentAtOnceWhileOthersWait) {
