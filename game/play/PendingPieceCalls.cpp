@@ -7,19 +7,10 @@
 #include "play/LevelParams.h"
 #include "scene/SaveBytes.h"
 
-void OpenDoorSoon() {}
-void DiscardPiece(bool) {}
-bool CreatePieceShadow(CAniObject*, CPiece*) { return false; }
-void ShadowFollowPiece(DWORD) {}
 bool RollPowerupChance(const CPiece*) { return false; }
 int PickPowerup() { return 0; }
 bool CreatePowerupBadge(CAniObject*, int) { return false; }
 void ApplyPowerup(CAniObject*, CPiece*, int, int* pnMultiplier, int* pnFill) { *pnMultiplier = 1, *pnFill = PIECE_FILL_NONE; }
-BYTE* SaveHeldPiece(BYTE* pPos) {
-  for (int i = 0; i < 3; ++i) pPos = PutU32(pPos, 0);
-  return pPos;
-}
-const BYTE* LoadHeldPiece(const BYTE* pPos, const BYTE* pEnd) { return pEnd - pPos >= 12 ? pPos + 12 : nullptr; }
 void CreateBonusConductor() {}
 void RemoveBonusObjects() {}
 bool IsBonusRoundSteady() { return g_LevelParams.m_nBonusRound == 0; }
