@@ -399,6 +399,13 @@ TEST_F(CPlayStateTest, CargoDoorAtLevelEndAndRightClickOverACar) {
   EXPECT_TRUE(Play()->OnRButtonDown(0, 700, 300));
   EXPECT_TRUE(g_bPieceHeld);
   EXPECT_EQ(CountObjectsByIdAndState(PLAY_PIECE_ID, PIECE_STATE_HELD), 1);
+  // The single in hand has left its belt: the next one takes the front place, not one beside the hand.
+  EXPECT_EQ(PlayBeltsSinglesWaiting(), nWaiting - 1);
+  CAniObject* pNext = g_QorEngine.m_pSceneMgr->FindObjectByInstance(g_SinglesBelt.m_adwEntries[0]);
+  ASSERT_NE(pNext, nullptr);
+  EXPECT_TRUE(PlayUntil([&] { return pNext->m_nX == SINGLES_BELT_FRONT_X; }, 300));
+  PlayUntil([] { return false; }, 60);
+  EXPECT_EQ(pNext->m_nX, SINGLES_BELT_FRONT_X);
 
   // Shut by a single thrown in, the door would wait 1200 ms; the level end opens it after 1000.
   DiscardPiece(true);
