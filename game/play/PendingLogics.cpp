@@ -2,8 +2,6 @@
 // changes nothing. The file that builds a logic takes its line out of here.
 #include "play/GameLogics.h"
 
-int CargoDoorLogic(CSceneObject*) { return 1; }
-int PieceShadowLogic(CSceneObject*) { return 1; }
 int CityIntroPlateLogic(CSceneObject*) { return 1; }
 int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
 

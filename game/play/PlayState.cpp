@@ -10,6 +10,7 @@
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "play/BonusRound.h"
+#include "play/CargoDoor.h"
 #include "play/CityPicker.h"
 #include "play/GameRecord.h"
 #include "play/GridCar.h"
@@ -17,6 +18,7 @@
 #include "play/PlayBelts.h"
 #include "play/Train.h"
 #include "play/TrainMgr.h"
+#include "play/TrainUnit.h"
 #include "play/TypedCodes.h"
 #include "rez/RezMgr.h"
 #include "scene/AniObject.h"
@@ -440,6 +442,7 @@ bool CPlayState::EnterLevelEnd() {
   KillObjectsByIdExceptState(PLAY_PIECE_ID, PIECE_STATE_RIDING, true);
   KillObjectsById(PLAY_POPUP_ID, true);
   PlayBeltsExplodeMain(g_dwGameTime + 1000, 250, 999);
+  SetDoorOpenAt(g_dwGameTime + 1000);
   const char* pszLogic = g_nGameMode == GAME_MODE_SCENIC ? "LevelEndCasualLogic"
                          : BonusRound()                  ? "LevelEndBonusLogic"
                                                          : "LevelEndHardcoreLogic";
@@ -691,6 +694,20 @@ bool CPlayState::PickUpSingle() {
   return false;
 }
 
+// A right click over a filled cell of any grid car picks up no single.
+static bool MouseOverTakenCell(int x, int y) {
+  for (int i = 0; i < g_TrainMgr.m_nTrainCount && i < TRAINMGR_MAX_TRAINS; ++i) {
+    const CTrain& train = g_TrainMgr.m_aTrains[i];
+    for (int n = 0; n < train.m_nUnitCount; ++n) {
+      CTrainUnit* pUnit = train.UnitAt(n);
+      if (pUnit == nullptr || pUnit->GetType() != TRAINUNIT_GRIDCAR) continue;
+      const DWORD dwCell = static_cast<CGridCar*>(pUnit)->CellAtScreen(x, y);
+      if (dwCell != 0 && dwCell != CARGRID_OUTSIDE) return true;
+    }
+  }
+  return false;
+}
+
 bool CPlayState::OnRButtonDown(UINT nFlags, int x, int y) {
   if (m_nPhase == PHASE_FINISHED) return true;
   g_bRightButtonDown = 1;
@@ -699,6 +716,7 @@ bool CPlayState::OnRButtonDown(UINT nFlags, int x, int y) {
     PlayGameSound("GAME_BADCLICK");
     return true;
   }
+  if (MouseOverTakenCell(x, y)) return true;
   if (!PickUpSingle() && PlayBeltsSinglesWaiting() <= 0) PlayGameSound("GAME_BADCLICK");
   return true;
 }

@@ -9,7 +9,11 @@
 #include "YardTestSupport.h"
 #include "play/BonusRound.h"
 #include "play/CarGrid.h"
+#include "play/CargoDoor.h"
 #include "play/GridCar.h"
+#include "play/Piece.h"
+#include "play/PieceBelt.h"
+#include "scene/AniObject.h"
 #include "play/PlayBelts.h"
 #include "scene/Logic.h"
 #include "scene/SceneObject.h"
@@ -435,6 +439,49 @@ TEST_F(CPlayStateTest, AfterScoreEntry_NothingMovesAndScoresFollow) {
   EXPECT_FALSE(bMenu);
   EXPECT_TRUE(bScores);
   EXPECT_EQ(g_dwGameTime, dwTime);
+}
+
+// The door the play screen makes opens 1000 ms after a level end; a right click over a filled car
+// cell picks up no single, anywhere else it does.
+TEST_F(CPlayStateTest, CargoDoorAtLevelEndAndRightClickOverACar) {
+  ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
+  CAniObject* pDoor = g_QorEngine.m_pSceneMgr->FindObjectById(CARGODOOR_OBJECT_ID);
+  ASSERT_NE(pDoor, nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  ASSERT_TRUE(PlayUntil([] { return g_TrainMgr.AnyTrainInState(TRAIN_LOADING) && g_bCargoDoorOpen; }));
+
+  CGridCar* pCar = g_TrainMgr.m_aTrains[0].CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  pCar->m_Grid.Set(0, 0, PIECE_BLOCKER);
+  int x = -1, y = -1;
+  for (int sy = 0; sy < 454 && x < 0; ++sy)
+    for (int sx = 0; sx < 800 && x < 0; ++sx)
+      if (pCar->CellAtScreen(sx, sy) == DWORD(PIECE_BLOCKER)) x = sx, y = sy;
+  ASSERT_GE(x, 0);
+  const int nWaiting = PlayBeltsSinglesWaiting();
+  EXPECT_TRUE(Play()->OnRButtonDown(0, x, y));
+  EXPECT_FALSE(g_bPieceHeld);
+  EXPECT_EQ(PlayBeltsSinglesWaiting(), nWaiting);
+  g_nMouseX = 700, g_nMouseY = 300;
+  EXPECT_TRUE(Play()->OnRButtonDown(0, 700, 300));
+  EXPECT_TRUE(g_bPieceHeld);
+  EXPECT_EQ(CountObjectsByIdAndState(PLAY_PIECE_ID, PIECE_STATE_HELD), 1);
+  // The single in hand has left its belt: the next one takes the front place, not one beside the hand.
+  EXPECT_EQ(PlayBeltsSinglesWaiting(), nWaiting - 1);
+  CAniObject* pNext = g_QorEngine.m_pSceneMgr->FindObjectByInstance(g_SinglesBelt.m_adwEntries[0]);
+  ASSERT_NE(pNext, nullptr);
+  EXPECT_TRUE(PlayUntil([&] { return pNext->m_nX == SINGLES_BELT_FRONT_X; }, 300));
+  PlayUntil([] { return false; }, 60);
+  EXPECT_EQ(pNext->m_nX, SINGLES_BELT_FRONT_X);
+
+  // Shut by a single thrown in, the door would wait 1200 ms; the level end opens it after 1000.
+  DiscardPiece(true);
+  ASSERT_TRUE(PlayUntil([&] { return pDoor->GetLogic()->m_dwState == CARGODOOR_STATE_IDLE && !g_bCargoDoorOpen; }));
+  const DWORD dwEnd = g_dwGameTime;
+  Command(ID_SETPHASE, PHASE_LEVELEND);
+  ASSERT_TRUE(PlayUntil([&] { return pDoor->m_nY != CARGODOOR_SHUT_Y; }));
+  EXPECT_GE(g_dwGameTime - dwEnd, 1000u);
+  EXPECT_LT(g_dwGameTime - dwEnd, 1100u);
 }
 
 }  // namespace
