@@ -322,6 +322,9 @@ int PieceLogic(CSceneObject* pSceneObject) {
       break;
     case PIECE_STATE_PICKED:
       if (pPiece == nullptr) break;
+      // A piece in hand has left its belt, however it was picked up: the pieces behind it
+      // must not take their places from it.
+      BeltOf(pLogic)->Remove(pObject->GetInstance());
       if (g_nPlayPhase == PLAY_PHASE_RUNNING) {
         if (pPiece->m_dwType == PIECE_SINGLE)
           PlayPiecePickupSingle();

@@ -10,12 +10,15 @@
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "play/BonusRound.h"
+#include "play/CargoDoor.h"
 #include "play/CityPicker.h"
 #include "play/GameRecord.h"
+#include "play/GridCar.h"
 #include "play/LevelParams.h"
 #include "play/PlayBelts.h"
 #include "play/Train.h"
 #include "play/TrainMgr.h"
+#include "play/TrainUnit.h"
 #include "play/TypedCodes.h"
 #include "rez/RezMgr.h"
 #include "scene/AniObject.h"
@@ -450,6 +453,7 @@ bool CPlayState::EnterLevelEnd() {
   KillObjectsByIdExceptState(PLAY_PIECE_ID, PIECE_STATE_RIDING, true);
   KillObjectsById(PLAY_POPUP_ID, true);
   PlayBeltsExplodeMain(g_dwGameTime + 1000, 250, 999);
+  SetDoorOpenAt(g_dwGameTime + 1000);
   const char* pszLogic = g_nGameMode == GAME_MODE_SCENIC ? "LevelEndCasualLogic"
                          : BonusRound()                  ? "LevelEndBonusLogic"
                                                          : "LevelEndHardcoreLogic";
@@ -544,7 +548,24 @@ bool CPlayState::IsStuck() {
 }
 
 void CPlayState::WatchBonusRound() {
-  // Bonus rounds come with their own screen parts.
+  CTrain* pTrain = &g_TrainMgr.m_aTrains[0];
+  if (CGridCar* pCar = pTrain->CurrentCar()) {
+    g_nBonusCarPercent = pCar->FillPercent();
+    const bool bLoading = pTrain->m_nState == TRAIN_LOADING;
+    if (pCar->m_dwTimer == 0 && g_nBonusCarPercent < 100 && bLoading) {
+      PlayBonusTimerExpired();
+      pTrain->SetState(TRAIN_DEPARTING);
+    } else if (bLoading && PlayBeltsSinglesWaiting() == 0 && !g_bPieceHeld && pCar->m_dwTimer > 5000) {
+      // Only one-cell holes are left and no single piece to fill them: the round cannot go on.
+      const int nHoles = g_TrainMgr.ClosedHoles();
+      if (nHoles >= 1 && nHoles == g_TrainMgr.EmptyCells()) {
+        PlayBonusTimerExpired();
+        pTrain->SetState(TRAIN_DEPARTING);
+        pCar->m_bTimerRunning = 0;
+      }
+    }
+  }
+  if (pTrain->m_nState == TRAIN_GONE) SchedulePhase(PHASE_LEVELEND, 333);
 }
 
 bool CPlayState::Update() {
@@ -686,6 +707,20 @@ bool CPlayState::PickUpSingle() {
   return false;
 }
 
+// A right click over a filled cell of any grid car picks up no single.
+static bool MouseOverTakenCell(int x, int y) {
+  for (int i = 0; i < g_TrainMgr.m_nTrainCount && i < TRAINMGR_MAX_TRAINS; ++i) {
+    const CTrain& train = g_TrainMgr.m_aTrains[i];
+    for (int n = 0; n < train.m_nUnitCount; ++n) {
+      CTrainUnit* pUnit = train.UnitAt(n);
+      if (pUnit == nullptr || pUnit->GetType() != TRAINUNIT_GRIDCAR) continue;
+      const DWORD dwCell = static_cast<CGridCar*>(pUnit)->CellAtScreen(x, y);
+      if (dwCell != 0 && dwCell != CARGRID_OUTSIDE) return true;
+    }
+  }
+  return false;
+}
+
 bool CPlayState::OnRButtonDown(UINT nFlags, int x, int y) {
   if (m_nPhase == PHASE_FINISHED) return true;
   g_bRightButtonDown = 1;
@@ -694,6 +729,7 @@ bool CPlayState::OnRButtonDown(UINT nFlags, int x, int y) {
     PlayGameSound("GAME_BADCLICK");
     return true;
   }
+  if (MouseOverTakenCell(x, y)) return true;
   if (!PickUpSingle() && PlayBeltsSinglesWaiting() <= 0) PlayGameSound("GAME_BADCLICK");
   return true;
 }

@@ -22,6 +22,7 @@
 #include "directx/ddraw_ext.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "play/BonusRound.h"
 #include "play/GameRecord.h"
 #include "play/Piece.h"
 #include "play/PieceBelt.h"
@@ -235,6 +236,7 @@ struct AutoPlayer {
   int nPlacements = 0;
   int nWaitFrames = 0;
   bool bStopping = false;  // stops once no piece is held and no step is left
+  DWORD dwBonusState = 0;  // the bonus conductor's state last reported
 };
 
 AutoPlayer g_Auto;
@@ -249,8 +251,14 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   ParseInt(ev.args[0], &nMode);
   g_Auto = AutoPlayer();
   g_Auto.bOn = true;
-  g_Auto.bIdle = ev.args.size() == 2;
+  int nLevel = 1;
+  for (size_t i = 1; i < ev.args.size(); ++i) {
+    if (ev.args[i] == "idle") g_Auto.bIdle = true;
+    if (ev.args[i] == "level" && i + 1 < ev.args.size()) ParseInt(ev.args[++i], &nLevel);
+  }
   g_nGameMode = nMode;
+  // As the level dialog would choose it.
+  g_nStartLevel = nLevel;
   // The scripted player has turned the tips pages off; they would hold the game clock.
   g_bNeverDoGameHints = 1;
   printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
@@ -320,6 +328,12 @@ void AutoPlayFrame(HWND hWnd) {
            nPhase, g_nScore, g_Auto.nPlacements, g_nGameOverCause);
     g_Auto.nLastPhase = nPhase;
     g_Auto.nLastLevel = g_nLevel;
+  }
+  CSceneObject* pConductor = FindBonusConductor();
+  const DWORD dwBonusState = pConductor != nullptr ? pConductor->GetLogic()->m_dwState : 0;
+  if (dwBonusState != g_Auto.dwBonusState) {
+    printf("drive: autoplay frame %u: bonus conductor %u\n", g_Run.nFrames, dwBonusState);
+    g_Auto.dwBonusState = dwBonusState;
   }
   if (nPhase != PHASE_PLAYING || g_Auto.bIdle) {
     g_Auto.steps.clear();
@@ -392,9 +406,16 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
   }
   if (k == "autoplay") {
     if (ev.args.size() == 1 && ev.args[0] == "off") return true;
-    if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2) ||
-        (ev.args.size() == 2 && ev.args[1] != "idle"))
-      return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
+    if (ev.args.empty() || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2))
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+    for (size_t i = 1; i < ev.args.size(); ++i) {
+      if (ev.args[i] == "idle") continue;
+      if (ev.args[i] == "level" && i + 1 < ev.args.size() && ParseInt(ev.args[i + 1], &n) && n >= 1 && n <= 999) {
+        ++i;
+        continue;
+      }
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+    }
     return true;
   }
   if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");

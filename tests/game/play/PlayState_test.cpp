@@ -7,10 +7,16 @@
 #include <vector>
 
 #include "YardTestSupport.h"
+#include "play/BonusRound.h"
 #include "play/CarGrid.h"
+#include "play/CargoDoor.h"
 #include "play/GridCar.h"
+#include "play/Piece.h"
+#include "play/PieceBelt.h"
+#include "scene/AniObject.h"
 #include "play/PlayBelts.h"
 #include "scene/Logic.h"
+#include "scene/SceneObject.h"
 #include "shell/CommandIds.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
@@ -260,6 +266,71 @@ TEST_F(CPlayStateTest, CourierBonusStart_TwoSinglesAndNoTips) {
   EXPECT_EQ(g_StateMgr.m_pCovered, nullptr) << "no tips in a bonus round";
 }
 
+TEST_F(CPlayStateTest, CourierBonusRound_SavedOnlyOnceRunningAndEndsWhenTheTimeRunsOut) {
+  ASSERT_NE(Enter(GAME_MODE_COURIER, 3), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  ASSERT_NE(FindBonusConductor(), nullptr);
+  EXPECT_FALSE(Play()->CanSaveNow()) << "not while the sign flies in";
+  // The conductor's pauses run on the scene's clock.
+  auto frame = [&] {
+    TrAdvanceFakeClock(15);
+    g_dwFrameDelta = 16;
+    g_dwGameTime += 16;
+    Play()->Update();
+    Pump();
+  };
+  for (int i = 0; i < 3000 && FindBonusConductor()->GetLogic()->m_dwState != BONUS_STATE_RUNNING; ++i) {
+    if (FindBonusConductor()->GetLogic()->m_dwState == BONUS_STATE_COUNT_UP) EXPECT_FALSE(Play()->CanSaveNow());
+    frame();
+  }
+  ASSERT_EQ(FindBonusConductor()->GetLogic()->m_dwState, BONUS_STATE_RUNNING);
+  EXPECT_TRUE(Play()->CanSaveNow());
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CGridCar* pCar = train.CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  pCar->FillRow(0);
+  frame();
+  EXPECT_EQ(g_nBonusCarPercent, pCar->FillPercent());
+  EXPECT_GT(g_nBonusCarPercent, 0);
+  // Time is up with the car not full: the train leaves, and once it is gone the level ends.
+  pCar->m_dwTimer = 0;
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_DEPARTING);
+  EXPECT_FALSE(Play()->CanSaveNow());
+  for (int i = 0; i < 3000 && Play()->m_nPhase == PHASE_PLAYING; ++i) frame();
+  EXPECT_EQ(Play()->m_nPhase, PHASE_LEVELEND);
+  EXPECT_FALSE(ObjectWithIdExists(BONUS_OBJECT_ID)) << "the bonus objects go at the level end";
+  EXPECT_TRUE(ObjectWithIdExists(PLAY_LEVELEND_ID));
+}
+
+TEST_F(CPlayStateTest, CourierBonusRound_OnlyOneCellHolesLeft_TheTrainLeavesAtOnce) {
+  ASSERT_NE(Enter(GAME_MODE_COURIER, 3), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  auto frame = [&] {
+    TrAdvanceFakeClock(15);
+    g_dwFrameDelta = 16;
+    g_dwGameTime += 16;
+    Play()->Update();
+    Pump();
+  };
+  for (int i = 0; i < 3000 && FindBonusConductor()->GetLogic()->m_dwState != BONUS_STATE_RUNNING; ++i) frame();
+  ASSERT_EQ(FindBonusConductor()->GetLogic()->m_dwState, BONUS_STATE_RUNNING);
+  CTrain& train = g_TrainMgr.m_aTrains[0];
+  CGridCar* pCar = train.CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  // Every other cell of the top row stays open between filled neighbours.
+  for (int c = 0; c < pCar->Columns(); c += 2) pCar->FillColumn(c);
+  for (int r = 1; r < pCar->Rows(); ++r) pCar->FillRow(r);
+  ASSERT_GT(g_TrainMgr.ClosedHoles(), 0);
+  ASSERT_EQ(g_TrainMgr.ClosedHoles(), g_TrainMgr.EmptyCells());
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_LOADING) << "a single piece waiting could still fill a hole";
+  g_SinglesBelt.m_nCount = 0;
+  frame();
+  EXPECT_EQ(train.m_nState, TRAIN_DEPARTING);
+  EXPECT_FALSE(pCar->m_bTimerRunning);
+}
+
 TEST_F(CPlayStateTest, Commands_ScoreIsSentAtOnceWhileOthersWait) {
   ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
   ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
@@ -371,6 +442,49 @@ TEST_F(CPlayStateTest, AfterScoreEntry_NothingMovesAndScoresFollow) {
   EXPECT_FALSE(bMenu);
   EXPECT_TRUE(bScores);
   EXPECT_EQ(g_dwGameTime, dwTime);
+}
+
+// The door the play screen makes opens 1000 ms after a level end; a right click over a filled car
+// cell picks up no single, anywhere else it does.
+TEST_F(CPlayStateTest, CargoDoorAtLevelEndAndRightClickOverACar) {
+  ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
+  CAniObject* pDoor = g_QorEngine.m_pSceneMgr->FindObjectById(CARGODOOR_OBJECT_ID);
+  ASSERT_NE(pDoor, nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  ASSERT_TRUE(PlayUntil([] { return g_TrainMgr.AnyTrainInState(TRAIN_LOADING) && g_bCargoDoorOpen; }));
+
+  CGridCar* pCar = g_TrainMgr.m_aTrains[0].CurrentCar();
+  ASSERT_NE(pCar, nullptr);
+  pCar->m_Grid.Set(0, 0, PIECE_BLOCKER);
+  int x = -1, y = -1;
+  for (int sy = 0; sy < 454 && x < 0; ++sy)
+    for (int sx = 0; sx < 800 && x < 0; ++sx)
+      if (pCar->CellAtScreen(sx, sy) == DWORD(PIECE_BLOCKER)) x = sx, y = sy;
+  ASSERT_GE(x, 0);
+  const int nWaiting = PlayBeltsSinglesWaiting();
+  EXPECT_TRUE(Play()->OnRButtonDown(0, x, y));
+  EXPECT_FALSE(g_bPieceHeld);
+  EXPECT_EQ(PlayBeltsSinglesWaiting(), nWaiting);
+  g_nMouseX = 700, g_nMouseY = 300;
+  EXPECT_TRUE(Play()->OnRButtonDown(0, 700, 300));
+  EXPECT_TRUE(g_bPieceHeld);
+  EXPECT_EQ(CountObjectsByIdAndState(PLAY_PIECE_ID, PIECE_STATE_HELD), 1);
+  // The single in hand has left its belt: the next one takes the front place, not one beside the hand.
+  EXPECT_EQ(PlayBeltsSinglesWaiting(), nWaiting - 1);
+  CAniObject* pNext = g_QorEngine.m_pSceneMgr->FindObjectByInstance(g_SinglesBelt.m_adwEntries[0]);
+  ASSERT_NE(pNext, nullptr);
+  EXPECT_TRUE(PlayUntil([&] { return pNext->m_nX == SINGLES_BELT_FRONT_X; }, 300));
+  PlayUntil([] { return false; }, 60);
+  EXPECT_EQ(pNext->m_nX, SINGLES_BELT_FRONT_X);
+
+  // Shut by a single thrown in, the door would wait 1200 ms; the level end opens it after 1000.
+  DiscardPiece(true);
+  ASSERT_TRUE(PlayUntil([&] { return pDoor->GetLogic()->m_dwState == CARGODOOR_STATE_IDLE && !g_bCargoDoorOpen; }));
+  const DWORD dwEnd = g_dwGameTime;
+  Command(ID_SETPHASE, PHASE_LEVELEND);
+  ASSERT_TRUE(PlayUntil([&] { return pDoor->m_nY != CARGODOOR_SHUT_Y; }));
+  EXPECT_GE(g_dwGameTime - dwEnd, 1000u);
+  EXPECT_LT(g_dwGameTime - dwEnd, 1100u);
 }
 
 }  // namespace
