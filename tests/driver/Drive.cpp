@@ -502,8 +502,9 @@ bool ReadPng(const std::string& sPath, std::vector<uint32_t>* pPixels, int* pnWi
   return true;
 }
 
-// Two saved screens side by side: how many pixels differ by more than a shade in some channel.
-int ComparePngs(const std::string& sFirst, const std::string& sSecond) {
+// Two saved screens side by side: how many pixels of the rectangle (left, top, right, bottom;
+// all of it when right is 0) differ by more than a shade in some channel.
+int ComparePngs(const std::string& sFirst, const std::string& sSecond, int nLeft, int nTop, int nRight, int nBottom) {
   std::vector<uint32_t> a, b;
   int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
   if (!ReadPng(sFirst, &a, &w1, &h1) || !ReadPng(sSecond, &b, &w2, &h2)) return 1;
@@ -511,14 +512,21 @@ int ComparePngs(const std::string& sFirst, const std::string& sSecond) {
     printf("drive: compare: sizes differ (%dx%d, %dx%d)\n", w1, h1, w2, h2);
     return 1;
   }
-  size_t nDiffer = 0;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (int nShift = 0; nShift < 24; nShift += 8)
-      if (std::abs(int((a[i] >> nShift) & 0xFF) - int((b[i] >> nShift) & 0xFF)) > 24) {
-        ++nDiffer;
-        break;
-      }
-  printf("drive: compare: %zu of %zu pixels differ\n", nDiffer, a.size());
+  if (nRight == 0) nRight = w1, nBottom = h1;
+  nLeft = std::max(nLeft, 0), nTop = std::max(nTop, 0);
+  nRight = std::min(nRight, w1), nBottom = std::min(nBottom, h1);
+  size_t nDiffer = 0, nCount = 0;
+  for (int y = nTop; y < nBottom; ++y)
+    for (int x = nLeft; x < nRight; ++x) {
+      const size_t i = size_t(y) * size_t(w1) + size_t(x);
+      ++nCount;
+      for (int nShift = 0; nShift < 24; nShift += 8)
+        if (std::abs(int((a[i] >> nShift) & 0xFF) - int((b[i] >> nShift) & 0xFF)) > 24) {
+          ++nDiffer;
+          break;
+        }
+    }
+  printf("drive: compare: %zu of %zu pixels differ\n", nDiffer, nCount);
   return 0;
 }
 
@@ -766,7 +774,7 @@ int Usage() {
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
           "                        [--loading-screen PATH] [--transition-screen PATH]\n"
-          "       tinselrail-drive --compare FIRST.png SECOND.png\n");
+          "       tinselrail-drive --compare FIRST.png SECOND.png [LEFT TOP RIGHT BOTTOM]\n");
   return 2;
 }
 
@@ -820,7 +828,12 @@ int main(int argc, char** argv) {
   // Line by line, so the report survives a crash at exit.
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Options& opt = g_Run.opt;
-  if (argc == 4 && std::string(argv[1]) == "--compare") return ComparePngs(argv[2], argv[3]);
+  if ((argc == 4 || argc == 8) && std::string(argv[1]) == "--compare") {
+    int anRect[4] = {0, 0, 0, 0};
+    for (int i = 0; argc == 8 && i < 4; ++i)
+      if (!ParseInt(argv[4 + i], &anRect[i])) return Usage();
+    return ComparePngs(argv[2], argv[3], anRect[0], anRect[1], anRect[2], anRect[3]);
+  }
   if (!ParseOptions(argc, argv, &opt)) return Usage();
   if (!opt.sScript.empty()) {
     if (!LoadScript(opt.sScript, &g_Run.events)) return 2;
