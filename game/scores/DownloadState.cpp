@@ -382,6 +382,7 @@ bool CDownloadState::Update() {
     if (m_bFinished && NowMs() < m_nPhaseTime + kCloseDelayMs) return true;
     g_StateMgr.PopState();
     return true;
+    return true;
   }
   m_Buttons.Update();
   m_Buttons.Draw(false);
@@ -477,6 +478,7 @@ void CDownloadState::FinishFetching() {
     m_bAppended = false;
   }
   if (bSaved && m_nNext >= m_nListLength) g_LastDownloadTime = m_nRequestTime;
+  GameLog("Daily pictures: %i of %i dealt with\n", m_nNext, m_nListLength);
   m_bFinished = true;
   SetPhase(DOWNLOAD_PHASE_CLOSING);
 }
