@@ -447,6 +447,7 @@ void CDownloadState::ParsePictureReply() {
   m_nListLength = m_pList->nCount;
   m_nNext = 0;
   m_nFailures = 0;
+  if (m_nListLength == 0) g_LastDownloadTime = m_nRequestTime;
   GameLog("The daily picture list names %i pictures\n", m_nListLength);
 }
 
