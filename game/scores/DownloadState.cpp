@@ -181,6 +181,7 @@ CDownloadState::CDownloadState()
       m_nFailures(0),
       m_bAppended(false),
       m_bDialogShown(false),
+      m_bBaseOnly(false),
       m_pAlwaysBox(nullptr),
       m_pNeverBox(nullptr),
       m_pJob(nullptr),
@@ -204,7 +205,7 @@ bool CDownloadState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags
   m_nPhaseTime = NowMs();
   m_bDialogShown = false;
   if (g_bNeverDownload || g_bRanThisRun) {
-    CGameState::Init(nId, dwParam1, dwParam2, dwFlags);
+    m_bBaseOnly = CGameState::Init(nId, dwParam1, dwParam2, dwFlags);
     m_nPhase = DOWNLOAD_PHASE_CLOSING;
     return true;
   }
@@ -276,6 +277,11 @@ void CDownloadState::Term() {
     m_bAppended = false;
   }
   TermDialog();
+  // Without a panel only the state base was started.
+  if (m_bBaseOnly) {
+    m_bBaseOnly = false;
+    CGameState::Term();
+  }
 }
 
 void CDownloadState::SetPhase(int nPhase) {

@@ -107,6 +107,7 @@ public:
   int m_nFailures;  // in a row
   bool m_bAppended;  // pictures appended whose records are not saved yet
   bool m_bDialogShown;
+  bool m_bBaseOnly;  // closing at once: only the state base was started
   CDialogSpriteToggle* m_pAlwaysBox;
   CDialogSpriteToggle* m_pNeverBox;
   CKesServerJob* m_pJob;
