@@ -22,6 +22,7 @@
 #include "scores/HighScoreMgr.h"
 #include "shell/AboutBox.h"
 #include "shell/CommandIds.h"
+#include "shell/EmailPost.h"
 #include "shell/GameState.h"
 #include "shell/GameStateMgr.h"
 #include "shell/GameUtil.h"
@@ -127,7 +128,11 @@ void ClearLocalHighScores() {
   g_pLocalBoards[0].Clear();
   g_pLocalBoards[1].Clear();
 }
-void RemoveCustomPictures() { g_PictureDb.RemoveCustomPictures(); }
+// Written at once, as the custom-pictures screen does: the removal must not wait for the exit.
+void RemoveCustomPictures() {
+  g_PictureDb.RemoveCustomPictures();
+  if (!g_PictureDb.Save(g_sPictureDbPath, false)) GameLog("ERROR - The picture database could not be saved\n");
+}
 void ResetGameRecordForNewGame() {
   g_bCodesUsed = 0;
   g_nScore = 0;
@@ -136,8 +141,6 @@ void PrepareNewGamePictures() {
   g_PictureDb.ResetCustomUseCounts();
   g_PictureDb.MarkStockPicturesUsed();
 }
-void PostEmailAddress(LPARAM lParam) {}
-void OfferEmailCapture() {}
 bool LoadHighScoresHeader() { return true; }
 
 ULONGLONG SystemTimeAsFileTime() {

@@ -13,6 +13,8 @@
 #include "shell/OptionsState.h"
 #include "pictures/CreateState.h"
 #include "pictures/PictureState.h"
+#include "scores/DownloadState.h"
+#include "scores/EmailCaptureState.h"
 #include "shell/StateNames.h"
 #include "shell/TitleState.h"
 
@@ -30,6 +32,9 @@ PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
 // The play screen and the dialogs that lead into a game.
 const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnNewState[STATE_SELECT] = NewSelectState,
                               g_apfnNewState[STATE_LEVEL] = NewLevelState, g_apfnNewState[STATE_LOAD] = NewLoadState, true);
+// The online dialogs of the title screen.
+const bool g_bDownloadRows = (g_apfnNewState[STATE_EMAILCAPTURE] = NewEmailCaptureState,
+                              g_apfnNewState[STATE_DOWNLOAD] = NewDownloadState, true);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "scene/SceneMgr.h"
 #include "scene/TimedSpriteList.h"
+#include "scores/DownloadState.h"
 #include "shell/CommandIds.h"
 #include "shell/GameMgr.h"
 #include "shell/GameSounds.h"
@@ -44,9 +45,8 @@ const TitleButton kTitleButtons[] = {
 // The new-game button blinks for as good as ever.
 const DWORD kBlinkMs = 999999, kBlinkHalfPeriod = 300;
 
-// The daily pictures (offered once a run) and games played this run belong to screens still to
-// come; until then neither has happened.
-bool DailyPicturesOfferedThisRun() { return false; }
+// Games played this run belong to screens still to come; until then none has been.
+bool DailyPicturesOfferedThisRun() { return DailyDownloadRanThisRun(); }
 bool GamePlayedThisRun() { return false; }
 
 }  // namespace

@@ -162,6 +162,10 @@ void Texts() {
     Put("leaderboard", "envelope.txt", wrap(sBoard));
     Put("leaderboard", "stored.txt", wrap(sBoard.substr(10) + "&game=tr&board=cou&version=v"));
   }
+  // Daily picture lists: entries ended by '&', a blank and the end of the text.
+  Put("daily_list", "list.txt",
+      std::string("retval=ok&get=pics.images.tinselrail.invalid/daily/pic_2093_seattle.png&get= a.b/x/7.jpg t"));
+  Put("daily_list", "short.txt", std::string("RETVAL=OK&"));
 }
 
 }  // namespace

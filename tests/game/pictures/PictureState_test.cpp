@@ -97,6 +97,12 @@ TEST_F(CPictureRunTest, RemoveAll_ManagerAsksThenClears) {
   ASSERT_EQ(CurrentId(), STATE_MESSAGEBOX);
   EXPECT_EQ(g_MessageBoxParams.nReply, ID_REPLY_CLEARPICTURES);
   EXPECT_EQ(g_PictureDb.CountCustomPictures(), 1) << "nothing goes before the player says yes";
+  g_nMessageBoxAnswer = ID_YES;
+  SendMessageA(g_hMainWnd, WM_COMMAND, ID_MSGBOXCLOSED, ID_REPLY_CLEARPICTURES);
+  EXPECT_EQ(g_PictureDb.CountCustomPictures(), 0);
+  CPictureDatabase reread;
+  ASSERT_GT(reread.Load(g_sPictureDbPath), 0);
+  EXPECT_EQ(reread.CountCustomPictures(), 0) << "written at once, not at the exit";
 }
 
 TEST_F(CPictureRunTest, Add_ThroughTheFileDialog_StoredAndCounted_BadFileClosesWithTheError) {
