@@ -13,6 +13,9 @@
 #include "shell/OptionsState.h"
 #include "pictures/CreateState.h"
 #include "pictures/PictureState.h"
+#include "scores/NoCommState.h"
+#include "scores/ScoreNameState.h"
+#include "scores/ScoresState.h"
 #include "shell/StateNames.h"
 #include "shell/TitleState.h"
 
@@ -30,6 +33,10 @@ PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
 // The play screen and the dialogs that lead into a game.
 const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnNewState[STATE_SELECT] = NewSelectState,
                               g_apfnNewState[STATE_LEVEL] = NewLevelState, g_apfnNewState[STATE_LOAD] = NewLoadState, true);
+
+// The score-name dialog, the scores screen and the no-communication dialog.
+const bool g_bScoresRows = (g_apfnNewState[STATE_SCORENAME] = NewScoreNameState, g_apfnNewState[STATE_SCORES] = NewScoresState,
+                            g_apfnNewState[STATE_NOCOMM] = NewNoCommState, true);
 
 }  // namespace
 
