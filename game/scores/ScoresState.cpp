@@ -249,9 +249,9 @@ void CScoresState::DrawTable() {
   m_Buttons.Draw(true);
   if (g_QorEngine.m_pTimedSpriteList != nullptr)
     g_QorEngine.m_pTimedSpriteList->DrawAll(pDisplay->m_pBack, pDisplay->m_pThird);
+  // The saved frame already holds the table without the button, as each frame wants it back.
   if (s_bScoresReady) {
     if (pDisplay->m_pPrimary != nullptr) pDisplay->m_pPrimary->Flip();
-    pDisplay->SaveFrame();
   } else {
     PlayScreenTransition(500);
   }
