@@ -32,6 +32,7 @@
 #include "scene/AniObject.h"
 #include "scene/Logic.h"
 #include "scene/SceneMgr.h"
+#include "scores/HighScoreMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
@@ -633,7 +634,16 @@ void ReportWindow(HWND hWnd) {
 std::vector<std::pair<double, int>> g_FrameTimes;
 std::chrono::steady_clock::time_point g_LastFrameAt;
 
+// The screen (and any dialog over it) and the last game's ranks as the last frame left them.
+int g_nLastScreen = -1, g_nLastDialog = -1;
+NEWSCOREENTRY g_LastNewScore = {nullptr, 0, 0, 0};
+
 void RecordFrameTime() {
+  g_nLastScreen = g_StateMgr.m_pCovered != nullptr   ? g_StateMgr.m_pCovered->m_nId
+                  : g_StateMgr.m_pCurrent != nullptr ? g_StateMgr.m_pCurrent->m_nId
+                                                     : -1;
+  g_nLastDialog = g_StateMgr.m_pCovered != nullptr && g_StateMgr.m_pCurrent != nullptr ? g_StateMgr.m_pCurrent->m_nId : -1;
+  g_LastNewScore = g_NewScoreEntry;
   if (g_Run.opt.sFrameTimes.empty()) return;
   auto now = std::chrono::steady_clock::now();
   double dMs = g_Run.nFrames > 1 ? std::chrono::duration<double, std::milli>(now - g_LastFrameAt).count() : 0.0;
@@ -892,6 +902,11 @@ int main(int argc, char** argv) {
   printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
   printf("drive: exit status %d\n", GetProcessExitStatus());
   WriteFrameTimes();
+  printf("drive: last screen %s%s%s\n", g_nLastScreen >= 0 ? GetStateName(g_nLastScreen) : "none",
+         g_nLastDialog >= 0 ? " under " : "", g_nLastDialog >= 0 ? GetStateName(g_nLastDialog) : "");
+  if (g_pService != nullptr)
+    printf("drive: new score entry: daily rank %d all-time rank %d\n", g_LastNewScore.nDailyRank,
+           g_LastNewScore.nAllTimeRank);
   if (g_pService != nullptr) {
     printf("drive: the service saw %d requests\n", service.RequestCount());
     for (const char* pszBoard : {"cou", "cou_daily", "scn", "scn_daily"})
