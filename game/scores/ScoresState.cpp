@@ -227,12 +227,12 @@ bool CScoresState::Init(int nId, DWORD dwParam1, DWORD dwParam2, DWORD dwFlags) 
       !m_Buttons.Add(pButton, true))
     delete pButton;
   m_nTab = ScoresFirstTab();
-  DrawTable();
+  DrawTable(true);
   s_bScoresReady = true;
   return true;
 }
 
-void CScoresState::DrawTable() {
+void CScoresState::DrawTable(bool bShow) {
   CDisplayMgr* pDisplay = g_QorEngine.m_pDisplayMgr;
   if (!g_QorEngine.IsValid() || pDisplay == nullptr) return;
   DrawFrameOnDisplay(FindFrame("SCORES_BACKGROUNDS", 1), 0, 0);
@@ -250,11 +250,10 @@ void CScoresState::DrawTable() {
   if (g_QorEngine.m_pTimedSpriteList != nullptr)
     g_QorEngine.m_pTimedSpriteList->DrawAll(pDisplay->m_pBack, pDisplay->m_pThird);
   // The saved frame already holds the table without the button, as each frame wants it back.
-  if (s_bScoresReady) {
-    if (pDisplay->m_pPrimary != nullptr) pDisplay->m_pPrimary->Flip();
-  } else {
+  if (!s_bScoresReady)
     PlayScreenTransition(500);
-  }
+  else if (bShow && pDisplay->m_pPrimary != nullptr)
+    pDisplay->m_pPrimary->Flip();
 }
 
 bool CScoresState::Update() {
@@ -267,9 +266,8 @@ bool CScoresState::Update() {
 
 bool CScoresState::Redraw(bool bFlip) {
   if (!g_QorEngine.IsValid()) return false;
-  if (s_bScoresReady) DrawTable();
-  if (!bFlip && g_QorEngine.m_pDisplayMgr != nullptr && g_QorEngine.m_pDisplayMgr->m_pPrimary != nullptr)
-    g_QorEngine.m_pDisplayMgr->m_pPrimary->Flip();
+  // A dialog asking for the whole screen shows it itself, over its own picture.
+  if (s_bScoresReady) DrawTable(!bFlip);
   return true;
 }
 
@@ -318,7 +316,7 @@ bool CScoresState::OnLButtonDown(UINT nFlags, int x, int y) {
     m_nTab = nTab;
     for (CAniObject* p : m_apHighlights)
       if (p != nullptr) p->m_dwDrawFlags |= QOR_DRAW_HIDDEN;
-    DrawTable();
+    DrawTable(true);
   }
   OnMouseMove(nFlags, x, y);
   return true;

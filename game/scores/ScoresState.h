@@ -54,7 +54,9 @@ public:
   bool OnLButtonUp(UINT nFlags, int x, int y) override;
   bool Redraw(bool bFlip) override;
 
-  void DrawTable();
+  // Into the back buffer and the saved frame; shown at once unless bShow is off (the first drawing
+  // is shown by a transition).
+  void DrawTable(bool bShow);
 
   int m_nTab;  // 1..6
   bool m_bEscOnly;
