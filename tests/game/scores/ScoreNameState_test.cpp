@@ -173,6 +173,26 @@ TEST_F(CScoreNameTest, AfterAGame_NameEnteredPostedAndFetched_ScoresScreenShowsT
   for (const std::string& sHost : m_Service.Hosts()) EXPECT_NE(sHost.find(".srv"), std::string::npos) << sHost;
 }
 
+// A full 31-character default name still has room for the blinking cursor behind it.
+TEST_F(CScoreNameTest, FullDefaultName_CursorBlinksBehindIt_NameKeptWhole) {
+  const std::string sFull(31, 'n');
+  snprintf(g_GameMgr.m_szHighScoreDefaultName, sizeof(g_GameMgr.m_szHighScoreDefaultName), "%s", sFull.c_str());
+  g_bDisableWorldRecords = 1;
+  CScoreNameState* p = OpenAfterGame(100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(std::string(p->m_szName), sFull + "_");
+  for (int i = 0; i < 4; ++i) {
+    g_dwGameTime += 300;
+    p->Update();
+    EXPECT_EQ(std::string(p->m_szName), i % 2 == 0 ? sFull : sFull + "_") << i;
+  }
+  p->OnChar('x', 0);
+  EXPECT_EQ(std::string(p->m_szName), sFull + "_");
+  ASSERT_TRUE(p->OnCommand(0, ID_OK, 0));
+  ASSERT_EQ(g_pLocalBoards[0].GetCount(), 1);
+  EXPECT_EQ(std::string(g_pLocalBoards[0].GetEntry(0)->m_szName), sFull);
+}
+
 // A lying service can only change the boards it shows: ranks that are no place are no rank, the
 // local board stays as it was, nothing is read outside a board.
 TEST_F(CScoreNameTest, LyingRanks_ChangeOnlyTheShownBoards) {
