@@ -15,6 +15,9 @@
 #include "pictures/PictureState.h"
 #include "scores/DownloadState.h"
 #include "scores/EmailCaptureState.h"
+#include "scores/NoCommState.h"
+#include "scores/ScoreNameState.h"
+#include "scores/ScoresState.h"
 #include "shell/StateNames.h"
 #include "shell/TitleState.h"
 
@@ -35,6 +38,10 @@ const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnN
 // The online dialogs of the title screen.
 const bool g_bDownloadRows = (g_apfnNewState[STATE_EMAILCAPTURE] = NewEmailCaptureState,
                               g_apfnNewState[STATE_DOWNLOAD] = NewDownloadState, true);
+
+// The score-name dialog, the scores screen and the no-communication dialog.
+const bool g_bScoresRows = (g_apfnNewState[STATE_SCORENAME] = NewScoreNameState, g_apfnNewState[STATE_SCORES] = NewScoresState,
+                            g_apfnNewState[STATE_NOCOMM] = NewNoCommState, true);
 
 }  // namespace
 

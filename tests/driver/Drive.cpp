@@ -1,6 +1,7 @@
 // tinselrail-drive: runs the game headless from WinMain on with scripted input; see README.md.
 
 #include <algorithm>
+#include <chrono>
 #include <png.h>
 
 #include <cerrno>
@@ -32,6 +33,7 @@
 #include "scene/AniObject.h"
 #include "scene/Logic.h"
 #include "scene/SceneMgr.h"
+#include "scores/HighScoreMgr.h"
 #include "shell/CommandIds.h"
 #include "shell/GameApp.h"
 #include "shell/GameMgr.h"
@@ -41,6 +43,8 @@
 #include "shell/LoadingState.h"
 #include "shell/Settings.h"
 #include "shell/StateFactory.h"
+#include "support/LeaderboardService_for_testing.h"
+#include "wininet/wininet_ext.h"
 #include "shell/StateNames.h"
 #include "shell/Transitions.h"
 #include "shell/WinMain.h"
@@ -73,6 +77,8 @@ struct Options {
   bool bRealClock = false;
   std::string sLoadingScreen;     // the loading screen as it ends
   std::string sTransitionScreen;  // the first transition half-way
+  std::string sService;           // the loopback leaderboard service's mode at the start; empty: none
+  std::string sFrameTimes;        // each frame's real duration, written here
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -371,6 +377,28 @@ void AutoPlayFrame(HWND hWnd) {
 }
 
 // Checks an event's arguments before the run starts, so a bad script never half-runs.
+// The leaderboard service on loopback, when the run asks for one; every host of the game's
+// rotation goes to it.
+CLeaderboardService* g_pService = nullptr;
+
+bool ServiceMode(const std::string& sMode, CLeaderboardService::EMode* peMode) {
+  if (sMode == "normal") *peMode = CLeaderboardService::MODE_NORMAL;
+  else if (sMode == "dead") *peMode = CLeaderboardService::MODE_REFUSE;
+  else if (sMode == "stall") *peMode = CLeaderboardService::MODE_STALL;
+  else return false;
+  return true;
+}
+
+void SetServiceMode(const std::string& sMode) {
+  CLeaderboardService::EMode eMode;
+  if (g_pService == nullptr || !ServiceMode(sMode, &eMode)) {
+    printf("drive: no service to set to %s\n", sMode.c_str());
+    return;
+  }
+  g_pService->SetMode(eMode);
+  printf("drive: frame %u: service %s\n", g_Run.nFrames, sMode.c_str());
+}
+
 bool CheckEvent(const Event& ev, const std::string& sScript) {
   auto bad = [&](const char* pszWhy) {
     fprintf(stderr, "drive: %s:%d: %s: %s\n", sScript.c_str(), ev.nLine, ev.sKind.c_str(), pszWhy);
@@ -419,6 +447,11 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
     return true;
   }
   if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");
+  if (k == "autostop") return ev.args.empty() ? true : bad("takes no arguments");
+  if (k == "service") {
+    CLeaderboardService::EMode eMode;
+    return ev.args.size() == 1 && ServiceMode(ev.args[0], &eMode) ? true : bad("expected normal, dead or stall");
+  }
   return bad("unknown event");
 }
 
@@ -457,8 +490,11 @@ void Deliver(const Event& ev, HWND hWnd) {
     if (!g_StateMgr.PushState(nState, 0, 0, 0)) printf("drive: state %i could not be opened\n", nState);
   }
   if (k == "autoplay") StartAutoPlay(ev, hWnd);
+  // The scripted player lets go; the script's own input plays on.
+  if (k == "autostop") g_Auto.bOn = false;
   // The file the next open-file dialog chooses, as the player would.
   if (k == "pick") TrSetHeadlessFileName(ev.args[0].c_str());
+  if (k == "service") SetServiceMode(ev.args[0]);
   if (k == "close" && !g_Run.bCloseSent) {
     PostMessageA(hWnd, WM_CLOSE, 0, 0);
     g_Run.bCloseSent = true;
@@ -674,6 +710,41 @@ void ReportWindow(HWND hWnd) {
          (unsigned)GetWindowLongA(hWnd, GWL_STYLE));
 }
 
+// The real time each frame took, with the screen it was on, for a run to show (never judged here).
+std::vector<std::pair<double, int>> g_FrameTimes;
+std::chrono::steady_clock::time_point g_LastFrameAt;
+
+// The screen (and any dialog over it) and the last game's ranks as the last frame left them.
+int g_nLastScreen = -1, g_nLastDialog = -1;
+NEWSCOREENTRY g_LastNewScore = {nullptr, 0, 0, 0};
+
+void RecordFrameTime() {
+  g_nLastScreen = g_StateMgr.m_pCovered != nullptr   ? g_StateMgr.m_pCovered->m_nId
+                  : g_StateMgr.m_pCurrent != nullptr ? g_StateMgr.m_pCurrent->m_nId
+                                                     : -1;
+  g_nLastDialog = g_StateMgr.m_pCovered != nullptr && g_StateMgr.m_pCurrent != nullptr ? g_StateMgr.m_pCurrent->m_nId : -1;
+  g_LastNewScore = g_NewScoreEntry;
+  if (g_Run.opt.sFrameTimes.empty()) return;
+  auto now = std::chrono::steady_clock::now();
+  double dMs = g_Run.nFrames > 1 ? std::chrono::duration<double, std::milli>(now - g_LastFrameAt).count() : 0.0;
+  g_LastFrameAt = now;
+  CState* pState = g_StateMgr.m_pCurrent;
+  g_FrameTimes.push_back({dMs, pState != nullptr ? pState->m_nId : -1});
+}
+
+void WriteFrameTimes() {
+  if (g_Run.opt.sFrameTimes.empty()) return;
+  std::ofstream out(g_Run.opt.sFrameTimes);
+  out << "# frame ms state\n";
+  double dMax = 0.0;
+  for (size_t i = 0; i < g_FrameTimes.size(); ++i) {
+    out << (i + 1) << " " << g_FrameTimes[i].first << " " << g_FrameTimes[i].second << "\n";
+    if (i > 0) dMax = std::max(dMax, g_FrameTimes[i].first);
+  }
+  printf("drive: frame times written to %s (%zu frames, longest %.1f ms)\n", g_Run.opt.sFrameTimes.c_str(),
+         g_FrameTimes.size(), dMax);
+}
+
 void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
   HWND hWnd = pApp->m_pWnd != nullptr ? pApp->m_pWnd->m_hWnd : nullptr;
   ++g_Run.nIdlePasses;
@@ -684,6 +755,7 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
   }
   if (bFrameRan) {
     ++g_Run.nFrames;
+    RecordFrameTime();
     g_Run.nPassesSinceFrame = 0;
     g_Run.dwLastFps = g_GameMgr.m_dwFps;
     g_Run.dwLastDelta = g_dwFrameDelta;
@@ -774,6 +846,7 @@ int Usage() {
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
           "                        [--loading-screen PATH] [--transition-screen PATH]\n"
+          "                        [--service normal|dead|stall] [--frame-times PATH]\n"
           "       tinselrail-drive --compare FIRST.png SECOND.png [LEFT TOP RIGHT BOTTOM]\n");
   return 2;
 }
@@ -804,6 +877,12 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       pOpt->bLog = true;
     } else if (a == "--real-clock") {
       pOpt->bRealClock = true;
+    } else if (a == "--service" && bHasValue) {
+      pOpt->sService = argv[++i];
+      CLeaderboardService::EMode eMode;
+      if (!ServiceMode(pOpt->sService, &eMode)) return false;
+    } else if (a == "--frame-times" && bHasValue) {
+      pOpt->sFrameTimes = argv[++i];
     } else {
       return false;
     }
@@ -871,6 +950,17 @@ int main(int argc, char** argv) {
   RegisterStandIns();
   if (!opt.sLoadingScreen.empty()) SetStateCreator(STATE_LOADING, NewDriveLoadingState);
   if (!opt.sTransitionScreen.empty()) SetTransitionObserver(&g_HalfWay);
+  CLeaderboardService service;
+  if (!opt.sService.empty()) {
+    if (!service.Start()) {
+      fprintf(stderr, "drive: the leaderboard service could not start\n");
+      return 1;
+    }
+    g_pService = &service;
+    TrInternetSetLoopbackPort(service.Port());
+    printf("drive: leaderboard service on 127.0.0.1:%d\n", service.Port());
+    SetServiceMode(opt.sService);
+  }
   QorSetIdleHook(OnIdlePass);
   std::vector<char> cmdLine(opt.sArgs.begin(), opt.sArgs.end());
   cmdLine.push_back('\0');
@@ -898,6 +988,27 @@ int main(int argc, char** argv) {
     printf("drive: closed by the game after frame %u\n", g_Run.nFrames);
   printf("drive: quit: %s\n", bClean ? "clean (WM_CLOSE, WM_DESTROY, WM_QUIT)" : "not clean");
   printf("drive: exit status %d\n", GetProcessExitStatus());
+  WriteFrameTimes();
+  printf("drive: last screen %s%s%s\n", g_nLastScreen >= 0 ? GetStateName(g_nLastScreen) : "none",
+         g_nLastDialog >= 0 ? " under " : "", g_nLastDialog >= 0 ? GetStateName(g_nLastDialog) : "");
+  if (g_pService != nullptr)
+    printf("drive: new score entry: daily rank %d all-time rank %d\n", g_LastNewScore.nDailyRank,
+           g_LastNewScore.nAllTimeRank);
+  if (g_pService != nullptr) {
+    printf("drive: the service saw %d requests\n", service.RequestCount());
+    for (const char* pszBoard : {"cou", "cou_daily", "scn", "scn_daily"})
+      for (const auto& entry : service.Board(pszBoard)) {
+        auto field = [&entry](const char* k) {
+          auto it = entry.find(k);
+          return it == entry.end() ? std::string() : it->second;
+        };
+        printf("drive: service board %s: %s %s level %s\n", pszBoard, field("name").c_str(), field("score").c_str(),
+               field("level").c_str());
+      }
+    service.Stop();
+    g_pService = nullptr;
+    TrInternetSetLoopbackPort(0);
+  }
   if (opt.bLog) PrintFile(opt.sDir + "/tinselrail.log");
   if (!opt.bRealClock) TrSetFakeClock(FALSE, 0, 0);
   return bClean && g_Run.nShotFailures == 0 ? 0 : 1;

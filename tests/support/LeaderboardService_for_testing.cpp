@@ -56,6 +56,7 @@ struct CLeaderboardService::CImpl {
   int nPort = 0;
   EMode eMode = MODE_NORMAL;
   bool bEnvelope = false;
+  std::string sRankOverride;
   bool bStopping = false;
   std::vector<std::string> requests, hosts;
   std::map<std::string, std::vector<Entry>> boards;
@@ -205,6 +206,10 @@ struct CLeaderboardService::CImpl {
       });
       std::string s = "retval=ok";
       for (auto& [nIndex, entry] : indexed) {
+        if (!sRankOverride.empty()) {
+          s += "&rank[" + std::to_string(nIndex) + "]=" + sRankOverride;
+          continue;
+        }
         for (size_t i = 0; i < board.size(); ++i)
           if (Get(board[i], "gameguid") == Get(entry, "gameguid")) s += "&rank[" + std::to_string(nIndex) + "]=" + std::to_string(i + 1);
       }
@@ -257,6 +262,11 @@ void CLeaderboardService::SetMode(EMode eMode) {
 void CLeaderboardService::SetEnvelopeReplies(bool bOn) {
   std::lock_guard<std::mutex> g(m_pImpl->lock);
   m_pImpl->bEnvelope = bOn;
+}
+
+void CLeaderboardService::SetRankOverride(const std::string& sRank) {
+  std::lock_guard<std::mutex> g(m_pImpl->lock);
+  m_pImpl->sRankOverride = sRank;
 }
 
 std::vector<std::string> CLeaderboardService::Requests() const {

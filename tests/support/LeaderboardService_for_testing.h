@@ -34,6 +34,8 @@ public:
   void SetMode(EMode eMode);
   // Replies in the scrambler's envelope instead of plain text.
   void SetEnvelopeReplies(bool bOn);
+  // A lying service: every rank it gives for added scores is this text; empty for the true ranks.
+  void SetRankOverride(const std::string& sRank);
 
   // What the service has seen (a copy): the unwrapped request texts and the Host header of each.
   std::vector<std::string> Requests() const;

@@ -236,7 +236,12 @@ TEST_F(CPlayStateTest, GameOverByEachCause_SignThenScoreEntry) {
     EXPECT_TRUE(ObjectWithIdExists(PLAY_GAMEOVERSIGN_ID));
     // The sign's logic asks for the score entry.
     Command(ID_PHASEAFTERDELAY, PHASE_GAMEEND);
-    ASSERT_TRUE(ReachPhase(PHASE_GAMEEND));
+    // The score-name dialog opens over the play screen, which waits in the game-end phase.
+    ASSERT_TRUE(PlayUntil([] { return g_StateMgr.m_pCovered != nullptr; }));
+    EXPECT_EQ(g_StateMgr.m_pCurrent->m_nId, STATE_SCORENAME);
+    auto* pCovered = dynamic_cast<CPlayState*>(g_StateMgr.m_pCovered);
+    ASSERT_NE(pCovered, nullptr);
+    EXPECT_EQ(pCovered->m_nPhase, PHASE_GAMEEND);
     EXPECT_TRUE(Saw(ID_HIGHSCORES));
     EXPECT_EQ(g_GameMgr.m_nLastLevel, 1);
     g_StateMgr.Term();

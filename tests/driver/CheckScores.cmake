@@ -1,0 +1,23 @@
+# Runs the game against the loopback leaderboard service and looks for lines of the report:
+# cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DSERVICE=normal|dead|stall -DEXPECT="regex;..."
+#       [-DSHOTS="frame:path;..."] [-DREALCLOCK=ON -DFRAMETIMES=path] -P CheckScores.cmake
+file(REMOVE_RECURSE ${DIR})
+set(args --frames ${FRAMES} --script ${SCRIPT} --dir ${DIR} --service ${SERVICE} --log)
+foreach(shot IN LISTS SHOTS)
+  list(APPEND args --screen ${shot})
+endforeach()
+if(REALCLOCK)
+  list(APPEND args --real-clock --frame-times ${FRAMETIMES})
+endif()
+execute_process(COMMAND ${DRIVE} ${args} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REGEX MATCHALL "drive: [^\n]*" lines "${out}")
+string(REPLACE ";" "\n" report "${lines}")
+message(STATUS "driver report:\n${report}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the driver exited with ${rc}")
+endif()
+foreach(line IN LISTS EXPECT)
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "missing from the driver's report or log: ${line}")
+  endif()
+endforeach()
