@@ -38,16 +38,8 @@ DWORD KitFormatOf(DWORD dwType) {
   }
 }
 
-// A write that counts only when every byte went out (and the test budget allows it).
 bool WriteAll(HANDLE hFile, const void* pData, DWORD dwSize) {
-  DWORD dwAllowed = dwSize;
-  if (g_nWriteBudget >= 0) {
-    if ((long long)dwSize > g_nWriteBudget) dwAllowed = (DWORD)g_nWriteBudget;
-    g_nWriteBudget -= dwAllowed;
-  }
-  DWORD dwWritten = 0;
-  if (dwAllowed > 0 && !WriteFile(hFile, pData, dwAllowed, &dwWritten, nullptr)) return false;
-  return dwWritten == dwSize;
+  return WriteAllBytes(hFile, pData, dwSize, &g_nWriteBudget);
 }
 
 bool ReadAll(HANDLE hFile, void* pData, DWORD dwSize, DWORD* pdwRead) {

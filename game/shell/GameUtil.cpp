@@ -386,3 +386,14 @@ void LogDebug(const char* pszFormat, ...) {
   va_end(args);
   OutputDebugStringA(szLine);
 }
+
+bool WriteAllBytes(HANDLE hFile, const void* pData, DWORD dwSize, long long* pnBudget) {
+  DWORD dwAllowed = dwSize;
+  if (pnBudget != nullptr && *pnBudget >= 0) {
+    if ((long long)dwSize > *pnBudget) dwAllowed = (DWORD)*pnBudget;
+    *pnBudget -= dwAllowed;
+  }
+  DWORD dwWritten = 0;
+  if (dwAllowed > 0 && !WriteFile(hFile, pData, dwAllowed, &dwWritten, nullptr)) return false;
+  return dwWritten == dwSize;
+}

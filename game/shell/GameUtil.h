@@ -24,6 +24,10 @@ bool WriteRegistryString(const char* pszValueName, const char* pszKeyPath, const
 bool WriteRegistryInt(const char* pszValueName, const char* pszKeyPath, int nValue);
 
 // High scores: 0 for Courier (mode 2), 1 otherwise; the level is not used.
+// A file write that counts only when every byte went out. A budget (tests) of 0 or more lets that
+// many bytes through in all and then cuts the write short; null or a negative budget: no limit.
+bool WriteAllBytes(HANDLE hFile, const void* pData, DWORD dwSize, long long* pnBudget);
+
 int GetHighScoreBoardIndex(int nMode, int nLevel);
 // The local board of that index.
 CHighScoreMgr* GetHighScoreBoard(int nMode, int nLevel);

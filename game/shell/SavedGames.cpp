@@ -12,6 +12,7 @@
 #include "play/PlayState.h"
 #include "shell/GameMgr.h"
 #include "shell/GameStateMgr.h"
+#include "shell/GameUtil.h"
 #include "shell/StateNames.h"
 
 namespace {
@@ -24,16 +25,8 @@ long long g_nWriteBudget = -1;
 
 bool IsMode(int nMode) { return nMode == GAME_MODE_SCENIC || nMode == GAME_MODE_COURIER; }
 
-// A write counts only when every byte went out (and the test budget allowed it).
 bool WriteAll(HANDLE hFile, const BYTE* pData, DWORD dwSize) {
-  DWORD dwAllowed = dwSize;
-  if (g_nWriteBudget >= 0) {
-    if ((long long)dwSize > g_nWriteBudget) dwAllowed = (DWORD)g_nWriteBudget;
-    g_nWriteBudget -= dwAllowed;
-  }
-  DWORD dwWritten = 0;
-  if (dwAllowed > 0 && !WriteFile(hFile, pData, dwAllowed, &dwWritten, nullptr)) return false;
-  return dwWritten == dwSize;
+  return WriteAllBytes(hFile, pData, dwSize, &g_nWriteBudget);
 }
 
 // Reads up to dwSize bytes, as many reads as it takes; the count read, or -1 on a read error.
