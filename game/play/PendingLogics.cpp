@@ -5,8 +5,6 @@
 int CargoDoorLogic(CSceneObject*) { return 1; }
 int PieceShadowLogic(CSceneObject*) { return 1; }
 int PiecePowerupLogic(CSceneObject*) { return 1; }
-int CityIntroPlateLogic(CSceneObject*) { return 1; }
-int CityIntroPlateShadowLogic(CSceneObject*) { return 1; }
 int BonusConductorLogic(CSceneObject*) { return 1; }
 int BonusSignLogic(CSceneObject*) { return 1; }
 int BonusSignShadowLogic(CSceneObject*) { return 1; }

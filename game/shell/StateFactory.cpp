@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/State.h"
+#include "play/CityDialog.h"
 #include "play/ModeDialogs.h"
 #include "play/PlayState.h"
 #include "shell/GamePlayTipsState.h"
@@ -30,6 +31,8 @@ PFNNEWGAMESTATE g_apfnNewState[STATE_LAST_ID + 1] = {
 // The play screen and the dialogs that lead into a game.
 const bool g_bGameplayRows = (g_apfnNewState[STATE_PLAY] = NewPlayState, g_apfnNewState[STATE_SELECT] = NewSelectState,
                               g_apfnNewState[STATE_LEVEL] = NewLevelState, g_apfnNewState[STATE_LOAD] = NewLoadState, true);
+// The choice of the next city, over the play screen.
+const bool g_bCityRow = (g_apfnNewState[STATE_CITY] = NewCityState, true);
 
 }  // namespace
 
