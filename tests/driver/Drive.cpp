@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,9 @@
 #include "directx/ddraw_ext.h"
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
+#include "play/CarGrid.h"
 #include "play/GameRecord.h"
+#include "play/GridCar.h"
 #include "play/Piece.h"
 #include "play/PieceBelt.h"
 #include "play/PlayState.h"
@@ -72,6 +75,9 @@ struct Options {
   bool bRealClock = false;
   std::string sLoadingScreen;     // the loading screen as it ends
   std::string sTransitionScreen;  // the first transition half-way
+  bool bNoFrameCap = false;       // frames run as fast as the machine allows
+  int nEndAfterLevel = 0;         // the scripted player closes the run once this level is over
+  std::string sPhaseScreens;      // a folder: the screen a second into every phase of the game
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -234,6 +240,13 @@ struct AutoPlayer {
   int nLastLevel = 0;
   int nPlacements = 0;
   int nWaitFrames = 0;
+  // The level being timed: its first playing frame and when it came, on the wall clock.
+  bool bTiming = false;
+  unsigned nTimedFrom = 0;
+  std::chrono::steady_clock::time_point tTimedFrom;
+  // The next phase screen: its frame (0 none) and file.
+  unsigned nPhaseShotFrame = 0;
+  std::string sPhaseShot;
 };
 
 AutoPlayer g_Auto;
@@ -251,11 +264,57 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
 }
 
-// Where the piece fits best in some current car after nTurns turns: the snuggest place (the
-// most of its four one-cell shifts that do not fit), then the lowest. The piece is turned back.
-bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
+// How hard the car under (x, y) would be to finish with the piece placed there, on a copy of its
+// grid: every pocket of fewer than four empty cells counts, the smaller the more (a one-cell hole
+// takes a single, the scarcest piece). -1 when the copy cannot take the piece.
+int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace = true) {
+  CGridCar* pCar = pTrain->CurrentCar();
+  if (pCar == nullptr) return -1;
+  CCarGrid grid = pCar->m_Grid;
+  if (bPlace) {
+    int gx = 0, gy = 0;
+    pCar->ScreenToGrid(x, y, &gx, &gy);
+    const DWORD dwColumn = pPiece->m_dwColumn, dwRow = pPiece->m_dwRow;
+    const bool bPlaced = grid.Place(pPiece, gx + grid.m_nStepX / 2, gy + grid.m_nStepY / 2);
+    pPiece->m_dwColumn = dwColumn;
+    pPiece->m_dwRow = dwRow;
+    if (!bPlaced) return -1;
+  }
+  const int nColumns = grid.m_nColumns, nRows = grid.m_nRows;
+  std::vector<char> seen(size_t(nColumns * nRows), 0);
+  int nPenalty = 0;
+  for (int r0 = 0; r0 < nRows; ++r0)
+    for (int c0 = 0; c0 < nColumns; ++c0) {
+      if (seen[size_t(r0 * nColumns + c0)] || grid.Get(c0, r0) != 0) continue;
+      std::vector<std::pair<int, int>> todo = {{c0, r0}};
+      seen[size_t(r0 * nColumns + c0)] = 1;
+      int nSize = 0;
+      while (!todo.empty()) {
+        auto [c, r] = todo.back();
+        todo.pop_back();
+        ++nSize;
+        const int aStep[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : aStep) {
+          const int nc = c + d[0], nr = r + d[1];
+          if (nc < 0 || nr < 0 || nc >= nColumns || nr >= nRows) continue;
+          if (seen[size_t(nr * nColumns + nc)] || grid.Get(nc, nr) != 0) continue;
+          seen[size_t(nr * nColumns + nc)] = 1;
+          todo.push_back({nc, nr});
+        }
+      }
+      const int aWeight[4] = {0, 10, 4, 2};
+      if (nSize < 4) nPenalty += aWeight[nSize];
+    }
+  return nPenalty;
+}
+
+// Where the piece fits best in some current car after nTurns turns: the place that leaves the
+// fewest small pockets, then the snuggest (the most of its four one-cell shifts that do not
+// fit), then the lowest. The piece is turned back. *pnHoleChange: how the car's pockets change.
+bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange = nullptr) {
   const int kCell = 24;
-  int nBest = -1;
+  long long nBest = -1;
+  int nBestChange = 0;
   for (int nTurn = 0; nTurn < 4; ++nTurn) {
     for (int y = 2; y < 470; y += 4)
       for (int x = 2; x < 798; x += 4) {
@@ -266,19 +325,24 @@ bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
         for (const auto& d : aShift)
           if (g_TrainMgr.TrainAt(x + d[0], y + d[1]) != pTrain || !pTrain->CanPlacePiece(pPiece, x + d[0], y + d[1]))
             ++nSnug;
-        const int nScore = nSnug * 1000 + y;
+        const int nPockets = PocketsAfter(pTrain, pPiece, x, y);
+        if (nPockets < 0) continue;
+        const int nChange = nPockets - PocketsAfter(pTrain, pPiece, x, y, false);
+        const long long nScore = (100 - nChange) * 1000000LL + nSnug * 1000 + y;
         if (nScore > nBest) {
           nBest = nScore;
+          nBestChange = nChange;
           *pnTurns = nTurn, *px = x, *py = y;
         }
       }
     pPiece->Rotate();
   }
   // Four turns bring the piece back as it was.
+  if (pnHoleChange != nullptr) *pnHoleChange = nBestChange;
   return nBest >= 0;
 }
 
-void PlanPlacement() {
+void PlanPlacement(bool bSinglesAnywhere) {
   CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
   if (pScene == nullptr) return;
   const CPieceBelt* apBelts[2] = {&g_MainBelt, &g_SinglesBelt};
@@ -289,8 +353,10 @@ void PlanPlacement() {
       if (pObject == nullptr || pObject->GetLogic() == nullptr) continue;
       if (pObject->GetLogic()->m_dwState != PIECE_STATE_RIDING || pObject->m_nX > 760 || pObject->m_nX < 0) continue;
       CPiece* pPiece = GetObjectPiece(pObject);
-      int nTurns = 0, x = 0, y = 0;
-      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y)) continue;
+      int nTurns = 0, x = 0, y = 0, nHoleChange = 0;
+      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y, &nHoleChange)) continue;
+      // Singles are kept for the holes nothing else can fill.
+      if (pBelt == &g_SinglesBelt && nHoleChange >= 0 && !bSinglesAnywhere) continue;
       g_Auto.steps = {{"move", pObject->m_nX, pObject->m_nY}, {"ldown", pObject->m_nX, pObject->m_nY},
                       {"lup", pObject->m_nX, pObject->m_nY},   {"move", x, y}};
       for (int t = 0; t < nTurns; ++t) {
@@ -306,14 +372,58 @@ void PlanPlacement() {
   }
 }
 
+bool ShootScreen(const std::string& sPath, std::string* pWhy);
+
+// From a level's first playing frame to its end display or game-over sign: frames and wall time.
+void TimeLevel(HWND hWnd, int nPhase) {
+  if (nPhase == PHASE_PLAYING && !g_Auto.bTiming) {
+    g_Auto.bTiming = true;
+    g_Auto.nTimedFrom = g_Run.nFrames;
+    g_Auto.tTimedFrom = std::chrono::steady_clock::now();
+    return;
+  }
+  if (!g_Auto.bTiming || (nPhase != PHASE_LEVELEND && nPhase != PHASE_GAMEOVER)) return;
+  g_Auto.bTiming = false;
+  const unsigned nFrames = g_Run.nFrames - g_Auto.nTimedFrom;
+  const long long nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              g_Auto.tTimedFrom)
+                            .count();
+  printf("drive: autoplay level %d played: %u frames in %lld ms (%.0f frames per second), %s\n", g_nLevel, nFrames,
+         nMs, nMs > 0 ? nFrames * 1000.0 / double(nMs) : 0.0, nPhase == PHASE_LEVELEND ? "passed" : "game over");
+  if (g_Run.opt.nEndAfterLevel > 0 && (g_nLevel >= g_Run.opt.nEndAfterLevel || nPhase == PHASE_GAMEOVER) &&
+      !g_Run.bCloseSent) {
+    g_Run.bCloseSent = true;
+    g_Run.nCloseFrame = g_Run.nFrames;
+    g_Run.sCloseBy = "driver (the levels asked for are over)";
+    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+  }
+}
+
 void AutoPlayFrame(HWND hWnd) {
   if (!g_Auto.bOn || g_pPlayState == nullptr) return;
   const int nPhase = g_pPlayState->m_nPhase;
   if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel || g_Run.nFrames % 1000 == 0) {
     printf("drive: autoplay frame %u: level %d phase %d score %d placements %d cause %d\n", g_Run.nFrames, g_nLevel,
            nPhase, g_nScore, g_Auto.nPlacements, g_nGameOverCause);
+    if (nPhase != g_Auto.nLastPhase && !g_Run.opt.sPhaseScreens.empty()) {
+      char szName[64];
+      snprintf(szName, sizeof(szName), "/level%02d-phase%02d.png", g_nLevel, nPhase);
+      g_Auto.sPhaseShot = g_Run.opt.sPhaseScreens + szName;
+      g_Auto.nPhaseShotFrame = g_Run.nFrames + 60;
+    }
     g_Auto.nLastPhase = nPhase;
     g_Auto.nLastLevel = g_nLevel;
+    TimeLevel(hWnd, nPhase);
+  }
+  if (g_Auto.nPhaseShotFrame != 0 && g_Run.nFrames >= g_Auto.nPhaseShotFrame) {
+    g_Auto.nPhaseShotFrame = 0;
+    std::string sWhy;
+    if (ShootScreen(g_Auto.sPhaseShot, &sWhy)) {
+      printf("drive: frame %u: saved the screen as %s\n", g_Run.nFrames, g_Auto.sPhaseShot.c_str());
+    } else {
+      printf("drive: frame %u: no screen %s: %s\n", g_Run.nFrames, g_Auto.sPhaseShot.c_str(), sWhy.c_str());
+      ++g_Run.nShotFailures;
+    }
   }
   if (nPhase != PHASE_PLAYING || g_Auto.bIdle) {
     g_Auto.steps.clear();
@@ -341,7 +451,9 @@ void AutoPlayFrame(HWND hWnd) {
     return;
   }
   g_Auto.steps.clear();
-  PlanPlacement();
+  PlanPlacement(false);
+  // Nothing else to do: a single may go anywhere rather than wait on its belt.
+  if (g_Auto.steps.empty() && g_MainBelt.m_nCount >= 8) PlanPlacement(true);
   if (g_Auto.steps.empty()) g_Auto.nWaitFrames = 10;
 }
 
@@ -611,6 +723,8 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
       if (g_dwFrameDelta < g_Run.dwMinDelta) g_Run.dwMinDelta = g_dwFrameDelta;
       if (g_dwFrameDelta > g_Run.dwMaxDelta) g_Run.dwMaxDelta = g_dwFrameDelta;
     }
+    // The game manager set its cap during start-up; lifting it here holds for the whole run.
+    if (g_Run.nFrames == 1 && g_Run.opt.bNoFrameCap) g_GameMgr.SetFrameRate(0);
     TakeShots(g_Run.nFrames);
     AutoPlayFrame(hWnd);
   } else if (++g_Run.nPassesSinceFrame == kStallPasses && !g_Run.bCloseSent) {
@@ -693,7 +807,8 @@ int Usage() {
           "usage: tinselrail-drive [--frames N] [--script FILE] [--shot FRAME:PATH] [--screen FRAME:PATH]\n"
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
-          "                        [--loading-screen PATH] [--transition-screen PATH]\n");
+          "                        [--loading-screen PATH] [--transition-screen PATH]\n"
+          "                        [--no-frame-cap] [--end-after-level N] [--phase-screens DIR]\n");
   return 2;
 }
 
@@ -723,6 +838,14 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       pOpt->bLog = true;
     } else if (a == "--real-clock") {
       pOpt->bRealClock = true;
+    } else if (a == "--phase-screens" && bHasValue) {
+      pOpt->sPhaseScreens = argv[++i];
+    } else if (a == "--no-frame-cap") {
+      pOpt->bNoFrameCap = true;
+    } else if (a == "--end-after-level" && bHasValue) {
+      unsigned nLevel = 0;
+      if (!ParseUnsigned(argv[++i], &nLevel) || nLevel == 0 || nLevel > 999) return false;
+      pOpt->nEndAfterLevel = int(nLevel);
     } else {
       return false;
     }
