@@ -318,7 +318,7 @@ bool PlayLevelHeadless(double* pdFps, double* pdFrames) {
   const std::string sScript = std::string(szDir) + "/level.txt";
   FILE* f = std::fopen(sScript.c_str(), "w");
   if (f == nullptr) return false;
-  std::fputs("0 activate 1\n40 autoplay 2\n", f);
+  std::fputs("0 activate 1\n40 autoplay 2 helped\n", f);
   std::fclose(f);
   int fds[2];
   if (pipe(fds) != 0) return false;
@@ -332,6 +332,7 @@ bool PlayLevelHeadless(double* pdFps, double* pdFrames) {
   const std::string sRunDir = std::string(szDir) + "/run";
   const char* argv[] = {TR_DRIVE, "--frames", "400000", "--script", sScript.c_str(), "--dir", sRunDir.c_str(),
                         "--no-frame-cap", "--end-after-level", "1", nullptr};
+  // The player asks for singles when stuck, so the level is played to its end.
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, TR_DRIVE, &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -363,12 +364,16 @@ bool PlayLevelHeadless(double* pdFps, double* pdFrames) {
     std::fprintf(stderr, "the driver reported no played level:\n%s\n", sOut.c_str());
     return false;
   }
-  unsigned nFrames = 0, nMs = 0;
-  if (std::sscanf(sOut.c_str() + at, "drive: autoplay level 1 played: %u frames in %u ms", &nFrames, &nMs) != 2 ||
-      nMs == 0)
+  unsigned nFrames = 0, nMs = 0, nGameMs = 0;
+  double dAllFps = 0;
+  if (std::sscanf(sOut.c_str() + at,
+                  "drive: autoplay level 1 played: %u frames in %u ms (%lf frames per second; the game alone %u ms",
+                  &nFrames, &nMs, &dAllFps, &nGameMs) != 4 ||
+      nGameMs == 0)
     return false;
   *pdFrames = nFrames;
-  *pdFps = nFrames * 1000.0 / nMs;
+  // The scripted player's search is the driver's, not the game's: its time is left out.
+  *pdFps = nFrames * 1000.0 / nGameMs;
   return true;
 }
 

@@ -78,6 +78,9 @@ struct Options {
   bool bNoFrameCap = false;       // frames run as fast as the machine allows
   int nEndAfterLevel = 0;         // the scripted player closes the run once this level is over
   std::string sPhaseScreens;      // a folder: the screen a second into every phase of the game
+                                  // (a game over at once)
+  bool bSeed = false;             // the game's random numbers restarted from nSeed on frame 1
+  unsigned nSeed = 0;
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -234,6 +237,12 @@ struct AutoStep {
 struct AutoPlayer {
   bool bOn = false;
   bool bIdle = false;  // never picks a piece: the belt fills up
+  // Asks for singles (the typed code's command) when a hole waits and none is left, since it
+  // cannot throw a piece away; every ask is reported.
+  bool bHelped = false;
+  unsigned nNextHelp = 0;
+  int nHelps = 0;
+  int nNoPlans = 0;  // plans in a row that found no place
   std::vector<AutoStep> steps;
   size_t nNext = 0;
   int nLastPhase = -1;
@@ -244,6 +253,7 @@ struct AutoPlayer {
   bool bTiming = false;
   unsigned nTimedFrom = 0;
   std::chrono::steady_clock::time_point tTimedFrom;
+  std::chrono::steady_clock::duration tPlayerTime{};  // spent in the player's own search
   // The next phase screen: its frame (0 none) and file.
   unsigned nPhaseShotFrame = 0;
   std::string sPhaseShot;
@@ -256,18 +266,22 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   ParseInt(ev.args[0], &nMode);
   g_Auto = AutoPlayer();
   g_Auto.bOn = true;
-  g_Auto.bIdle = ev.args.size() == 2;
+  g_Auto.bIdle = ev.args.size() == 2 && ev.args[1] == "idle";
+  g_Auto.bHelped = ev.args.size() == 2 && ev.args[1] == "helped";
   g_nGameMode = nMode;
   // The scripted player has turned the tips pages off; they would hold the game clock.
   g_bNeverDoGameHints = 1;
-  printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
+  printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic",
+         g_Auto.bIdle ? " (idle)" : g_Auto.bHelped ? " (helped)" : "");
   PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
 }
 
 // How hard the car under (x, y) would be to finish with the piece placed there, on a copy of its
 // grid: every pocket of fewer than four empty cells counts, the smaller the more (a one-cell hole
 // takes a single, the scarcest piece). -1 when the copy cannot take the piece.
-int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace = true) {
+// bCells: every cell of a small pocket counts once instead, so that a single goes where it
+// shrinks a pocket rather than into open floor.
+int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace, bool bCells) {
   CGridCar* pCar = pTrain->CurrentCar();
   if (pCar == nullptr) return -1;
   CCarGrid grid = pCar->m_Grid;
@@ -302,7 +316,7 @@ int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace = tru
           todo.push_back({nc, nr});
         }
       }
-      const int aWeight[4] = {0, 10, 4, 2};
+      const int aWeight[4] = {0, bCells ? 1 : 10, bCells ? 2 : 4, bCells ? 3 : 2};
       if (nSize < 4) nPenalty += aWeight[nSize];
     }
   return nPenalty;
@@ -311,11 +325,16 @@ int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace = tru
 // Where the piece fits best in some current car after nTurns turns: the place that leaves the
 // fewest small pockets, then the snuggest (the most of its four one-cell shifts that do not
 // fit), then the lowest. The piece is turned back. *pnHoleChange: how the car's pockets change.
-bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange = nullptr) {
+bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange, bool bCells) {
   const int kCell = 24;
   long long nBest = -1;
   int nBestChange = 0;
+  // Many points of the scan give one place in the grid: its pockets are counted once, and each
+  // car's pockets as they are now once for the whole search.
+  int anBefore[TRAINMGR_MAX_TRAINS];
+  for (int& n : anBefore) n = -2;
   for (int nTurn = 0; nTurn < 4; ++nTurn) {
+    std::map<long long, int> pockets;
     for (int y = 2; y < 470; y += 4)
       for (int x = 2; x < 798; x += 4) {
         CTrain* pTrain = g_TrainMgr.TrainAt(x, y);
@@ -325,9 +344,21 @@ bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange =
         for (const auto& d : aShift)
           if (g_TrainMgr.TrainAt(x + d[0], y + d[1]) != pTrain || !pTrain->CanPlacePiece(pPiece, x + d[0], y + d[1]))
             ++nSnug;
-        const int nPockets = PocketsAfter(pTrain, pPiece, x, y);
+        CGridCar* pCar = pTrain->CurrentCar();
+        if (pCar == nullptr) continue;
+        const int nTrain = int(pTrain - g_TrainMgr.m_aTrains);
+        int gx = 0, gy = 0;
+        pCar->ScreenToGrid(x, y, &gx, &gy);
+        const CPieceShape* pShape = &pPiece->m_Shapes[pPiece->m_dwRotation & 3];
+        const long long nKey = (long long)nTrain << 40 |
+                               (long long)(pCar->m_Grid.ShapeColumn(pShape, gx + pCar->m_Grid.m_nStepX / 2) & 0xFFFFF) << 20 |
+                               (pCar->m_Grid.ShapeRow(pShape, gy + pCar->m_Grid.m_nStepY / 2) & 0xFFFFF);
+        auto it = pockets.find(nKey);
+        if (it == pockets.end()) it = pockets.emplace(nKey, PocketsAfter(pTrain, pPiece, x, y, true, bCells)).first;
+        const int nPockets = it->second;
         if (nPockets < 0) continue;
-        const int nChange = nPockets - PocketsAfter(pTrain, pPiece, x, y, false);
+        if (anBefore[nTrain] == -2) anBefore[nTrain] = PocketsAfter(pTrain, pPiece, x, y, false, bCells);
+        const int nChange = nPockets - anBefore[nTrain];
         const long long nScore = (100 - nChange) * 1000000LL + nSnug * 1000 + y;
         if (nScore > nBest) {
           nBest = nScore;
@@ -342,9 +373,24 @@ bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange =
   return nBest >= 0;
 }
 
+// Whether a car at its loading point has a one-cell hole.
+bool AnyCarHasHole() {
+  for (int t = 0; t < g_TrainMgr.m_nTrainCount; ++t) {
+    CTrain* pTrain = &g_TrainMgr.m_aTrains[t];
+    if (pTrain->m_nState == TRAIN_LOADING && pTrain->CurrentCar() != nullptr &&
+        pTrain->CurrentCar()->ClosedHoleCount() > 0)
+      return true;
+  }
+  return false;
+}
+
+// Of the riding pieces within reach (the singles belt's front one only), the one whose best place
+// leaves the car the fewest small pockets, the front one first among equals.
 void PlanPlacement(bool bSinglesAnywhere) {
   CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
   if (pScene == nullptr) return;
+  CAniObject* pBest = nullptr;
+  int nBestChange = 0, nBestTurns = 0, nBestX = 0, nBestY = 0;
   const CPieceBelt* apBelts[2] = {&g_MainBelt, &g_SinglesBelt};
   for (const CPieceBelt* pBelt : apBelts) {
     const int nLook = pBelt == &g_SinglesBelt ? (pBelt->m_nCount > 0 ? 1 : 0) : pBelt->m_nCount;
@@ -354,32 +400,44 @@ void PlanPlacement(bool bSinglesAnywhere) {
       if (pObject->GetLogic()->m_dwState != PIECE_STATE_RIDING || pObject->m_nX > 760 || pObject->m_nX < 0) continue;
       CPiece* pPiece = GetObjectPiece(pObject);
       int nTurns = 0, x = 0, y = 0, nHoleChange = 0;
-      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y, &nHoleChange)) continue;
-      // Singles are kept for the holes nothing else can fill.
-      if (pBelt == &g_SinglesBelt && nHoleChange >= 0 && !bSinglesAnywhere) continue;
-      g_Auto.steps = {{"move", pObject->m_nX, pObject->m_nY}, {"ldown", pObject->m_nX, pObject->m_nY},
-                      {"lup", pObject->m_nX, pObject->m_nY},   {"move", x, y}};
-      for (int t = 0; t < nTurns; ++t) {
-        g_Auto.steps.push_back({"rdown", x, y});
-        g_Auto.steps.push_back({"rup", x, y});
-      }
-      g_Auto.steps.push_back({"move", x, y});
-      g_Auto.steps.push_back({"ldown", x, y});
-      g_Auto.steps.push_back({"lup", x, y});
-      g_Auto.nNext = 0;
-      return;
+      const bool bSingle = pBelt == &g_SinglesBelt;
+      if (bSingle && bSinglesAnywhere && pBest != nullptr) continue;
+      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y, &nHoleChange, bSingle && bSinglesAnywhere)) continue;
+      // Singles are kept for the holes nothing else can fill: a one-cell hole first, and when
+      // nothing else fits, any pocket too small for the other pieces.
+      // Blocked with the belt filling up, a single may go anywhere it does no harm.
+      const bool bBlocked = bSinglesAnywhere && g_Auto.nNoPlans >= 3 && g_MainBelt.m_nCount >= 4;
+      if (bSingle && (nHoleChange > 0 || (nHoleChange == 0 && !bBlocked))) continue;
+      if (pBest != nullptr && nHoleChange >= nBestChange) continue;
+      pBest = pObject;
+      nBestChange = nHoleChange, nBestTurns = nTurns, nBestX = x, nBestY = y;
     }
   }
+  if (pBest == nullptr) return;
+  // A place that leaves a new small pocket can wait for a better piece while the belt has room.
+  if (nBestChange > 0 && !bSinglesAnywhere && g_MainBelt.m_nCount < 4) return;
+  const int x = nBestX, y = nBestY;
+  g_Auto.steps = {{"move", pBest->m_nX, pBest->m_nY}, {"ldown", pBest->m_nX, pBest->m_nY},
+                  {"lup", pBest->m_nX, pBest->m_nY},  {"move", x, y}};
+  for (int t = 0; t < nBestTurns; ++t) {
+    g_Auto.steps.push_back({"rdown", x, y});
+    g_Auto.steps.push_back({"rup", x, y});
+  }
+  g_Auto.steps.push_back({"move", x, y});
+  g_Auto.steps.push_back({"ldown", x, y});
+  g_Auto.steps.push_back({"lup", x, y});
+  g_Auto.nNext = 0;
 }
 
 bool ShootScreen(const std::string& sPath, std::string* pWhy);
 
 // From a level's first playing frame to its end display or game-over sign: frames and wall time.
-void TimeLevel(HWND hWnd, int nPhase) {
+void TimeLevel(int nPhase) {
   if (nPhase == PHASE_PLAYING && !g_Auto.bTiming) {
     g_Auto.bTiming = true;
     g_Auto.nTimedFrom = g_Run.nFrames;
     g_Auto.tTimedFrom = std::chrono::steady_clock::now();
+    g_Auto.tPlayerTime = {};
     return;
   }
   if (!g_Auto.bTiming || (nPhase != PHASE_LEVELEND && nPhase != PHASE_GAMEOVER)) return;
@@ -388,19 +446,31 @@ void TimeLevel(HWND hWnd, int nPhase) {
   const long long nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                               g_Auto.tTimedFrom)
                             .count();
-  printf("drive: autoplay level %d played: %u frames in %lld ms (%.0f frames per second), %s\n", g_nLevel, nFrames,
-         nMs, nMs > 0 ? nFrames * 1000.0 / double(nMs) : 0.0, nPhase == PHASE_LEVELEND ? "passed" : "game over");
+  const long long nPlayerMs = std::chrono::duration_cast<std::chrono::milliseconds>(g_Auto.tPlayerTime).count();
+  const long long nGameMs = nMs - nPlayerMs;
+  printf("drive: autoplay level %d played: %u frames in %lld ms (%.0f frames per second; the game alone %lld ms, "
+         "%.0f frames per second), %s\n",
+         g_nLevel, nFrames, nMs, nMs > 0 ? nFrames * 1000.0 / double(nMs) : 0.0, nGameMs,
+         nGameMs > 0 ? nFrames * 1000.0 / double(nGameMs) : 0.0, nPhase == PHASE_LEVELEND ? "passed" : "game over");
   if (g_Run.opt.nEndAfterLevel > 0 && (g_nLevel >= g_Run.opt.nEndAfterLevel || nPhase == PHASE_GAMEOVER) &&
       !g_Run.bCloseSent) {
-    g_Run.bCloseSent = true;
-    g_Run.nCloseFrame = g_Run.nFrames;
-    g_Run.sCloseBy = "driver (the levels asked for are over)";
-    PostMessageA(hWnd, WM_CLOSE, 0, 0);
+    // The run ends once the screen of this phase is saved.
+    const unsigned nLast = g_Run.nFrames + 61;
+    if (nLast < g_Run.opt.nFrames) g_Run.opt.nFrames = nLast;
   }
 }
 
+void AutoPlayStep(HWND hWnd);
+
+// One frame of the player; the time its search takes is kept apart from the game's.
 void AutoPlayFrame(HWND hWnd) {
   if (!g_Auto.bOn || g_pPlayState == nullptr) return;
+  const auto tStart = std::chrono::steady_clock::now();
+  AutoPlayStep(hWnd);
+  if (g_Auto.bTiming) g_Auto.tPlayerTime += std::chrono::steady_clock::now() - tStart;
+}
+
+void AutoPlayStep(HWND hWnd) {
   const int nPhase = g_pPlayState->m_nPhase;
   if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel || g_Run.nFrames % 1000 == 0) {
     printf("drive: autoplay frame %u: level %d phase %d score %d placements %d cause %d\n", g_Run.nFrames, g_nLevel,
@@ -409,11 +479,12 @@ void AutoPlayFrame(HWND hWnd) {
       char szName[64];
       snprintf(szName, sizeof(szName), "/level%02d-phase%02d.png", g_nLevel, nPhase);
       g_Auto.sPhaseShot = g_Run.opt.sPhaseScreens + szName;
-      g_Auto.nPhaseShotFrame = g_Run.nFrames + 60;
+      // A game over is shot at once, to show the cars before the sign covers them.
+      g_Auto.nPhaseShotFrame = g_Run.nFrames + (nPhase == PHASE_GAMEOVER ? 1 : 60);
     }
     g_Auto.nLastPhase = nPhase;
     g_Auto.nLastLevel = g_nLevel;
-    TimeLevel(hWnd, nPhase);
+    TimeLevel(nPhase);
   }
   if (g_Auto.nPhaseShotFrame != 0 && g_Run.nFrames >= g_Auto.nPhaseShotFrame) {
     g_Auto.nPhaseShotFrame = 0;
@@ -446,14 +517,25 @@ void AutoPlayFrame(HWND hWnd) {
     return;
   }
   if (g_bPieceHeld) return;
+  const bool bBlocked = g_Auto.nNoPlans >= 3 && g_MainBelt.m_nCount >= 4;
+  if (g_Auto.bHelped && g_SinglesBelt.m_nCount == 0 && g_Run.nFrames >= g_Auto.nNextHelp &&
+      (AnyCarHasHole() || bBlocked)) {
+    g_Auto.nNextHelp = g_Run.nFrames + 300;
+    ++g_Auto.nHelps;
+    printf("drive: autoplay frame %u: level %d: singles asked for (%d so far)\n", g_Run.nFrames, g_nLevel,
+           g_Auto.nHelps);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_CODE_SINGLES, 0);
+    return;
+  }
   if (g_Auto.nWaitFrames > 0) {
     --g_Auto.nWaitFrames;
     return;
   }
   g_Auto.steps.clear();
   PlanPlacement(false);
-  // Nothing else to do: a single may go anywhere rather than wait on its belt.
-  if (g_Auto.steps.empty() && g_MainBelt.m_nCount >= 8) PlanPlacement(true);
+  // Nothing else fits, or only badly: a single may shrink any small pocket.
+  if (g_Auto.steps.empty()) PlanPlacement(true);
+  g_Auto.nNoPlans = g_Auto.steps.empty() ? g_Auto.nNoPlans + 1 : 0;
   if (g_Auto.steps.empty()) g_Auto.nWaitFrames = 10;
 }
 
@@ -493,8 +575,8 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
   }
   if (k == "autoplay") {
     if (ev.args.empty() || ev.args.size() > 2 || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2) ||
-        (ev.args.size() == 2 && ev.args[1] != "idle"))
-      return bad("expected MODE (1 Scenic, 2 Courier) [idle]");
+        (ev.args.size() == 2 && ev.args[1] != "idle" && ev.args[1] != "helped"))
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle|helped]");
     return true;
   }
   if (k == "pick") return ev.args.size() == 1 ? true : bad("expected one path");
@@ -725,6 +807,8 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
     }
     // The game manager set its cap during start-up; lifting it here holds for the whole run.
     if (g_Run.nFrames == 1 && g_Run.opt.bNoFrameCap) g_GameMgr.SetFrameRate(0);
+    // The start-up seeded from the tick count; a fixed seed makes a scripted game repeatable.
+    if (g_Run.nFrames == 1 && g_Run.opt.bSeed) TrSrand(g_Run.opt.nSeed);
     TakeShots(g_Run.nFrames);
     AutoPlayFrame(hWnd);
   } else if (++g_Run.nPassesSinceFrame == kStallPasses && !g_Run.bCloseSent) {
@@ -808,7 +892,8 @@ int Usage() {
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
           "                        [--loading-screen PATH] [--transition-screen PATH]\n"
-          "                        [--no-frame-cap] [--end-after-level N] [--phase-screens DIR]\n");
+          "                        [--no-frame-cap] [--end-after-level N] [--phase-screens DIR]\n"
+          "                        [--seed N]\n");
   return 2;
 }
 
@@ -840,6 +925,9 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       pOpt->bRealClock = true;
     } else if (a == "--phase-screens" && bHasValue) {
       pOpt->sPhaseScreens = argv[++i];
+    } else if (a == "--seed" && bHasValue) {
+      if (!ParseUnsigned(argv[++i], &pOpt->nSeed)) return false;
+      pOpt->bSeed = true;
     } else if (a == "--no-frame-cap") {
       pOpt->bNoFrameCap = true;
     } else if (a == "--end-after-level" && bHasValue) {
