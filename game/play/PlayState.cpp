@@ -1,5 +1,6 @@
 #include "play/PlayState.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -393,6 +394,7 @@ bool CPlayState::EnterLevelStart() {
   CreateSnowflakes();
   WaitCursor();
   g_TrainMgr.Build(g_LevelParams.m_nLayout, g_CityPicker.GetTerrain());
+  LoadPlayMusic();
   ArrowCursorNow();
 
   const int nSingles = StartingSingles(g_nLevel, g_nGameMode, bBonus);
@@ -634,6 +636,28 @@ bool CPlayState::OnUncovered(int nDialogId) {
   return true;
 }
 
+void CPlayState::LoadPlayMusic() {
+  for (int nTrack = 1; nTrack <= MUSIC_TRACK_COUNT; ++nTrack) {
+    char szName[16];
+    snprintf(szName, sizeof(szName), "MUSIC_PLAY%i", nTrack);
+    LoadMusic(szName, szName);
+  }
+}
+
+// F8 puts the next built-in layout into the car under the mouse, F9 random blockers, F11 dumps it.
+void CPlayState::DeveloperCarKey(UINT nVirtKey) {
+  CTrain* pTrain = g_TrainMgr.TrainAt(g_nMouseX, g_nMouseY);
+  CGridCar* pCar = pTrain != nullptr ? pTrain->CurrentCar() : nullptr;
+  if (pCar == nullptr) return;
+  if (nVirtKey == VK_F8) {
+    if (pCar->ApplyLayout(m_nLayoutCounter)) ++m_nLayoutCounter;
+  } else if (nVirtKey == VK_F9) {
+    pCar->RandomBlockers();
+  } else {
+    pCar->DumpCarLayout();
+  }
+}
+
 bool CPlayState::OnKeyDown(UINT nVirtKey, LPARAM lKeyData) {
   (void)lKeyData;
   g_TypedCodes.OnKey(nVirtKey);
@@ -660,6 +684,11 @@ bool CPlayState::OnKeyDown(UINT nVirtKey, LPARAM lKeyData) {
       break;
     case VK_F7:
       m_nLayoutCounter = 0;
+      break;
+    case VK_F8:
+    case VK_F9:
+    case VK_F11:
+      DeveloperCarKey(nVirtKey);
       break;
     case VK_F3:
       g_TrainMgr.AddTimeToRunningCars(30000);

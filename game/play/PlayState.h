@@ -131,6 +131,8 @@ private:
   void RunUpdateTwice();
   void OpenEndConfirmation();
   void OpenQuitConfirmation();
+  void LoadPlayMusic();
+  void DeveloperCarKey(UINT nVirtKey);
   bool OnMessageBoxClosed(LPARAM lParam);
   bool OnMenuClosed(LPARAM lParam);
   void LoadCitySign(int nCity);

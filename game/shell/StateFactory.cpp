@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gui/State.h"
+#include "play/CityDialog.h"
 #include "play/ModeDialogs.h"
 #include "play/PlayState.h"
 #include "shell/GamePlayTipsState.h"
@@ -42,6 +43,8 @@ const bool g_bDownloadRows = (g_apfnNewState[STATE_EMAILCAPTURE] = NewEmailCaptu
 // The score-name dialog, the scores screen and the no-communication dialog.
 const bool g_bScoresRows = (g_apfnNewState[STATE_SCORENAME] = NewScoreNameState, g_apfnNewState[STATE_SCORES] = NewScoresState,
                             g_apfnNewState[STATE_NOCOMM] = NewNoCommState, true);
+// The choice of the next city, over the play screen.
+const bool g_bCityRow = (g_apfnNewState[STATE_CITY] = NewCityState, true);
 
 }  // namespace
 

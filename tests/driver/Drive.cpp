@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,9 @@
 #include "libs/DDrawMgr/DirSurf.h"
 #include "libs/DDrawMgr/DisplayMgr.h"
 #include "play/BonusRound.h"
+#include "play/CarGrid.h"
 #include "play/GameRecord.h"
+#include "play/GridCar.h"
 #include "play/Piece.h"
 #include "play/PieceBelt.h"
 #include "play/PlayState.h"
@@ -79,6 +82,12 @@ struct Options {
   std::string sTransitionScreen;  // the first transition half-way
   std::string sService;           // the loopback leaderboard service's mode at the start; empty: none
   std::string sFrameTimes;        // each frame's real duration, written here
+  bool bNoFrameCap = false;       // frames run as fast as the machine allows
+  int nEndAfterLevel = 0;         // the scripted player closes the run once this level is over
+  std::string sPhaseScreens;      // a folder: the screen a second into every phase of the game
+                                  // (a game over at once)
+  bool bSeed = false;             // the game's random numbers restarted from nSeed on frame 1
+  unsigned nSeed = 0;
 };
 
 // Everything the idle hook needs; the hook is a plain function.
@@ -235,6 +244,12 @@ struct AutoStep {
 struct AutoPlayer {
   bool bOn = false;
   bool bIdle = false;  // never picks a piece: the belt fills up
+  // Asks for singles (the typed code's command) when a hole waits and none is left, since it
+  // cannot throw a piece away; every ask is reported.
+  bool bHelped = false;
+  unsigned nNextHelp = 0;
+  int nHelps = 0;
+  int nNoPlans = 0;  // plans in a row that found no place
   std::vector<AutoStep> steps;
   size_t nNext = 0;
   int nLastPhase = -1;
@@ -243,6 +258,14 @@ struct AutoPlayer {
   int nWaitFrames = 0;
   bool bStopping = false;  // stops once no piece is held and no step is left
   DWORD dwBonusState = 0;  // the bonus conductor's state last reported
+  // The level being timed: its first playing frame and when it came, on the wall clock.
+  bool bTiming = false;
+  unsigned nTimedFrom = 0;
+  std::chrono::steady_clock::time_point tTimedFrom;
+  std::chrono::steady_clock::duration tPlayerTime{};  // spent in the player's own search
+  // The next phase screen: its frame (0 none) and file.
+  unsigned nPhaseShotFrame = 0;
+  std::string sPhaseShot;
 };
 
 AutoPlayer g_Auto;
@@ -260,6 +283,7 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   int nLevel = 1;
   for (size_t i = 1; i < ev.args.size(); ++i) {
     if (ev.args[i] == "idle") g_Auto.bIdle = true;
+    if (ev.args[i] == "helped") g_Auto.bHelped = true;
     if (ev.args[i] == "level" && i + 1 < ev.args.size()) ParseInt(ev.args[++i], &nLevel);
   }
   g_nGameMode = nMode;
@@ -267,16 +291,70 @@ void StartAutoPlay(const Event& ev, HWND hWnd) {
   g_nStartLevel = nLevel;
   // The scripted player has turned the tips pages off; they would hold the game clock.
   g_bNeverDoGameHints = 1;
-  printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic", g_Auto.bIdle ? " (idle)" : "");
+  printf("drive: autoplay %s%s\n", nMode == 2 ? "Courier" : "Scenic",
+         g_Auto.bIdle ? " (idle)" : g_Auto.bHelped ? " (helped)" : "");
   PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_NEWGAME, 0);
 }
 
-// Where the piece fits best in some current car after nTurns turns: the snuggest place (the
-// most of its four one-cell shifts that do not fit), then the lowest. The piece is turned back.
-bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
+// How hard the car under (x, y) would be to finish with the piece placed there, on a copy of its
+// grid: every pocket of fewer than four empty cells counts, the smaller the more (a one-cell hole
+// takes a single, the scarcest piece). -1 when the copy cannot take the piece.
+// bCells: every cell of a small pocket counts once instead, so that a single goes where it
+// shrinks a pocket rather than into open floor.
+int PocketsAfter(CTrain* pTrain, CPiece* pPiece, int x, int y, bool bPlace, bool bCells) {
+  CGridCar* pCar = pTrain->CurrentCar();
+  if (pCar == nullptr) return -1;
+  CCarGrid grid = pCar->m_Grid;
+  if (bPlace) {
+    int gx = 0, gy = 0;
+    pCar->ScreenToGrid(x, y, &gx, &gy);
+    const DWORD dwColumn = pPiece->m_dwColumn, dwRow = pPiece->m_dwRow;
+    const bool bPlaced = grid.Place(pPiece, gx + grid.m_nStepX / 2, gy + grid.m_nStepY / 2);
+    pPiece->m_dwColumn = dwColumn;
+    pPiece->m_dwRow = dwRow;
+    if (!bPlaced) return -1;
+  }
+  const int nColumns = grid.m_nColumns, nRows = grid.m_nRows;
+  std::vector<char> seen(size_t(nColumns * nRows), 0);
+  int nPenalty = 0;
+  for (int r0 = 0; r0 < nRows; ++r0)
+    for (int c0 = 0; c0 < nColumns; ++c0) {
+      if (seen[size_t(r0 * nColumns + c0)] || grid.Get(c0, r0) != 0) continue;
+      std::vector<std::pair<int, int>> todo = {{c0, r0}};
+      seen[size_t(r0 * nColumns + c0)] = 1;
+      int nSize = 0;
+      while (!todo.empty()) {
+        auto [c, r] = todo.back();
+        todo.pop_back();
+        ++nSize;
+        const int aStep[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& d : aStep) {
+          const int nc = c + d[0], nr = r + d[1];
+          if (nc < 0 || nr < 0 || nc >= nColumns || nr >= nRows) continue;
+          if (seen[size_t(nr * nColumns + nc)] || grid.Get(nc, nr) != 0) continue;
+          seen[size_t(nr * nColumns + nc)] = 1;
+          todo.push_back({nc, nr});
+        }
+      }
+      const int aWeight[4] = {0, bCells ? 1 : 10, bCells ? 2 : 4, bCells ? 3 : 2};
+      if (nSize < 4) nPenalty += aWeight[nSize];
+    }
+  return nPenalty;
+}
+
+// Where the piece fits best in some current car after nTurns turns: the place that leaves the
+// fewest small pockets, then the snuggest (the most of its four one-cell shifts that do not
+// fit), then the lowest. The piece is turned back. *pnHoleChange: how the car's pockets change.
+bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py, int* pnHoleChange, bool bCells) {
   const int kCell = 24;
-  int nBest = -1;
+  long long nBest = -1;
+  int nBestChange = 0;
+  // Many points of the scan give one place in the grid: its pockets are counted once, and each
+  // car's pockets as they are now once for the whole search.
+  int anBefore[TRAINMGR_MAX_TRAINS];
+  for (int& n : anBefore) n = -2;
   for (int nTurn = 0; nTurn < 4; ++nTurn) {
+    std::map<long long, int> pockets;
     for (int y = 2; y < 470; y += 4)
       for (int x = 2; x < 798; x += 4) {
         CTrain* pTrain = g_TrainMgr.TrainAt(x, y);
@@ -286,21 +364,53 @@ bool FindFit(CPiece* pPiece, int* pnTurns, int* px, int* py) {
         for (const auto& d : aShift)
           if (g_TrainMgr.TrainAt(x + d[0], y + d[1]) != pTrain || !pTrain->CanPlacePiece(pPiece, x + d[0], y + d[1]))
             ++nSnug;
-        const int nScore = nSnug * 1000 + y;
+        CGridCar* pCar = pTrain->CurrentCar();
+        if (pCar == nullptr) continue;
+        const int nTrain = int(pTrain - g_TrainMgr.m_aTrains);
+        int gx = 0, gy = 0;
+        pCar->ScreenToGrid(x, y, &gx, &gy);
+        const CPieceShape* pShape = &pPiece->m_Shapes[pPiece->m_dwRotation & 3];
+        const long long nKey = (long long)nTrain << 40 |
+                               (long long)(pCar->m_Grid.ShapeColumn(pShape, gx + pCar->m_Grid.m_nStepX / 2) & 0xFFFFF) << 20 |
+                               (pCar->m_Grid.ShapeRow(pShape, gy + pCar->m_Grid.m_nStepY / 2) & 0xFFFFF);
+        auto it = pockets.find(nKey);
+        if (it == pockets.end()) it = pockets.emplace(nKey, PocketsAfter(pTrain, pPiece, x, y, true, bCells)).first;
+        const int nPockets = it->second;
+        if (nPockets < 0) continue;
+        if (anBefore[nTrain] == -2) anBefore[nTrain] = PocketsAfter(pTrain, pPiece, x, y, false, bCells);
+        const int nChange = nPockets - anBefore[nTrain];
+        const long long nScore = (100 - nChange) * 1000000LL + nSnug * 1000 + y;
         if (nScore > nBest) {
           nBest = nScore;
+          nBestChange = nChange;
           *pnTurns = nTurn, *px = x, *py = y;
         }
       }
     pPiece->Rotate();
   }
   // Four turns bring the piece back as it was.
+  if (pnHoleChange != nullptr) *pnHoleChange = nBestChange;
   return nBest >= 0;
 }
 
-void PlanPlacement() {
+// Whether a car at its loading point has a one-cell hole.
+bool AnyCarHasHole() {
+  for (int t = 0; t < g_TrainMgr.m_nTrainCount; ++t) {
+    CTrain* pTrain = &g_TrainMgr.m_aTrains[t];
+    if (pTrain->m_nState == TRAIN_LOADING && pTrain->CurrentCar() != nullptr &&
+        pTrain->CurrentCar()->ClosedHoleCount() > 0)
+      return true;
+  }
+  return false;
+}
+
+// Of the riding pieces within reach (the singles belt's front one only), the one whose best place
+// leaves the car the fewest small pockets, the front one first among equals.
+void PlanPlacement(bool bSinglesAnywhere) {
   CSceneMgr* pScene = g_QorEngine.m_pSceneMgr;
   if (pScene == nullptr) return;
+  CAniObject* pBest = nullptr;
+  int nBestChange = 0, nBestTurns = 0, nBestX = 0, nBestY = 0;
   const CPieceBelt* apBelts[2] = {&g_MainBelt, &g_SinglesBelt};
   for (const CPieceBelt* pBelt : apBelts) {
     const int nLook = pBelt == &g_SinglesBelt ? (pBelt->m_nCount > 0 ? 1 : 0) : pBelt->m_nCount;
@@ -309,31 +419,102 @@ void PlanPlacement() {
       if (pObject == nullptr || pObject->GetLogic() == nullptr) continue;
       if (pObject->GetLogic()->m_dwState != PIECE_STATE_RIDING || pObject->m_nX > 760 || pObject->m_nX < 0) continue;
       CPiece* pPiece = GetObjectPiece(pObject);
-      int nTurns = 0, x = 0, y = 0;
-      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y)) continue;
-      g_Auto.steps = {{"move", pObject->m_nX, pObject->m_nY}, {"ldown", pObject->m_nX, pObject->m_nY},
-                      {"lup", pObject->m_nX, pObject->m_nY},   {"move", x, y}};
-      for (int t = 0; t < nTurns; ++t) {
-        g_Auto.steps.push_back({"rdown", x, y});
-        g_Auto.steps.push_back({"rup", x, y});
-      }
-      g_Auto.steps.push_back({"move", x, y});
-      g_Auto.steps.push_back({"ldown", x, y});
-      g_Auto.steps.push_back({"lup", x, y});
-      g_Auto.nNext = 0;
-      return;
+      int nTurns = 0, x = 0, y = 0, nHoleChange = 0;
+      const bool bSingle = pBelt == &g_SinglesBelt;
+      if (bSingle && bSinglesAnywhere && pBest != nullptr) continue;
+      if (pPiece == nullptr || !FindFit(pPiece, &nTurns, &x, &y, &nHoleChange, bSingle && bSinglesAnywhere)) continue;
+      // Singles are kept for the holes nothing else can fill: a one-cell hole first, and when
+      // nothing else fits, any pocket too small for the other pieces.
+      // Blocked with the belt filling up, a single may go anywhere it does no harm.
+      const bool bBlocked = bSinglesAnywhere && g_Auto.nNoPlans >= 3 && g_MainBelt.m_nCount >= 4;
+      if (bSingle && (nHoleChange > 0 || (nHoleChange == 0 && !bBlocked))) continue;
+      if (pBest != nullptr && nHoleChange >= nBestChange) continue;
+      pBest = pObject;
+      nBestChange = nHoleChange, nBestTurns = nTurns, nBestX = x, nBestY = y;
     }
+  }
+  if (pBest == nullptr) return;
+  // A place that leaves a new small pocket can wait for a better piece while the belt has room.
+  if (nBestChange > 0 && !bSinglesAnywhere && g_MainBelt.m_nCount < 4) return;
+  const int x = nBestX, y = nBestY;
+  g_Auto.steps = {{"move", pBest->m_nX, pBest->m_nY}, {"ldown", pBest->m_nX, pBest->m_nY},
+                  {"lup", pBest->m_nX, pBest->m_nY},  {"move", x, y}};
+  for (int t = 0; t < nBestTurns; ++t) {
+    g_Auto.steps.push_back({"rdown", x, y});
+    g_Auto.steps.push_back({"rup", x, y});
+  }
+  g_Auto.steps.push_back({"move", x, y});
+  g_Auto.steps.push_back({"ldown", x, y});
+  g_Auto.steps.push_back({"lup", x, y});
+  g_Auto.nNext = 0;
+}
+
+bool ShootScreen(const std::string& sPath, std::string* pWhy);
+
+// From a level's first playing frame to its end display or game-over sign: frames and wall time.
+void TimeLevel(int nPhase) {
+  if (nPhase == PHASE_PLAYING && !g_Auto.bTiming) {
+    g_Auto.bTiming = true;
+    g_Auto.nTimedFrom = g_Run.nFrames;
+    g_Auto.tTimedFrom = std::chrono::steady_clock::now();
+    g_Auto.tPlayerTime = {};
+    return;
+  }
+  if (!g_Auto.bTiming || (nPhase != PHASE_LEVELEND && nPhase != PHASE_GAMEOVER)) return;
+  g_Auto.bTiming = false;
+  const unsigned nFrames = g_Run.nFrames - g_Auto.nTimedFrom;
+  const long long nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              g_Auto.tTimedFrom)
+                            .count();
+  const long long nPlayerMs = std::chrono::duration_cast<std::chrono::milliseconds>(g_Auto.tPlayerTime).count();
+  const long long nGameMs = nMs - nPlayerMs;
+  printf("drive: autoplay level %d played: %u frames in %lld ms (%.0f frames per second; the game alone %lld ms, "
+         "%.0f frames per second), %s\n",
+         g_nLevel, nFrames, nMs, nMs > 0 ? nFrames * 1000.0 / double(nMs) : 0.0, nGameMs,
+         nGameMs > 0 ? nFrames * 1000.0 / double(nGameMs) : 0.0, nPhase == PHASE_LEVELEND ? "passed" : "game over");
+  if (g_Run.opt.nEndAfterLevel > 0 && (g_nLevel >= g_Run.opt.nEndAfterLevel || nPhase == PHASE_GAMEOVER) &&
+      !g_Run.bCloseSent) {
+    // The run ends once the screen of this phase is saved.
+    const unsigned nLast = g_Run.nFrames + 61;
+    if (nLast < g_Run.opt.nFrames) g_Run.opt.nFrames = nLast;
   }
 }
 
+void AutoPlayStep(HWND hWnd);
+
+// One frame of the player; the time its search takes is kept apart from the game's.
 void AutoPlayFrame(HWND hWnd) {
   if (!g_Auto.bOn || g_pPlayState == nullptr) return;
+  const auto tStart = std::chrono::steady_clock::now();
+  AutoPlayStep(hWnd);
+  if (g_Auto.bTiming) g_Auto.tPlayerTime += std::chrono::steady_clock::now() - tStart;
+}
+
+void AutoPlayStep(HWND hWnd) {
   const int nPhase = g_pPlayState->m_nPhase;
   if (nPhase != g_Auto.nLastPhase || g_nLevel != g_Auto.nLastLevel || g_Run.nFrames % 1000 == 0) {
     printf("drive: autoplay frame %u: level %d phase %d score %d placements %d cause %d\n", g_Run.nFrames, g_nLevel,
            nPhase, g_nScore, g_Auto.nPlacements, g_nGameOverCause);
+    if (nPhase != g_Auto.nLastPhase && !g_Run.opt.sPhaseScreens.empty()) {
+      char szName[64];
+      snprintf(szName, sizeof(szName), "/level%02d-phase%02d.png", g_nLevel, nPhase);
+      g_Auto.sPhaseShot = g_Run.opt.sPhaseScreens + szName;
+      // A game over is shot at once, to show the cars before the sign covers them.
+      g_Auto.nPhaseShotFrame = g_Run.nFrames + (nPhase == PHASE_GAMEOVER ? 1 : 60);
+    }
     g_Auto.nLastPhase = nPhase;
     g_Auto.nLastLevel = g_nLevel;
+    TimeLevel(nPhase);
+  }
+  if (g_Auto.nPhaseShotFrame != 0 && g_Run.nFrames >= g_Auto.nPhaseShotFrame) {
+    g_Auto.nPhaseShotFrame = 0;
+    std::string sWhy;
+    if (ShootScreen(g_Auto.sPhaseShot, &sWhy)) {
+      printf("drive: frame %u: saved the screen as %s\n", g_Run.nFrames, g_Auto.sPhaseShot.c_str());
+    } else {
+      printf("drive: frame %u: no screen %s: %s\n", g_Run.nFrames, g_Auto.sPhaseShot.c_str(), sWhy.c_str());
+      ++g_Run.nShotFailures;
+    }
   }
   CSceneObject* pConductor = FindBonusConductor();
   const DWORD dwBonusState = pConductor != nullptr ? pConductor->GetLogic()->m_dwState : 0;
@@ -367,12 +548,25 @@ void AutoPlayFrame(HWND hWnd) {
     printf("drive: autoplay off at frame %u\n", g_Run.nFrames);
     return;
   }
+  const bool bBlocked = g_Auto.nNoPlans >= 3 && g_MainBelt.m_nCount >= 4;
+  if (g_Auto.bHelped && g_SinglesBelt.m_nCount == 0 && g_Run.nFrames >= g_Auto.nNextHelp &&
+      (AnyCarHasHole() || bBlocked)) {
+    g_Auto.nNextHelp = g_Run.nFrames + 300;
+    ++g_Auto.nHelps;
+    printf("drive: autoplay frame %u: level %d: singles asked for (%d so far)\n", g_Run.nFrames, g_nLevel,
+           g_Auto.nHelps);
+    PostMessageA(hWnd, WM_COMMAND, (WPARAM)ID_CODE_SINGLES, 0);
+    return;
+  }
   if (g_Auto.nWaitFrames > 0) {
     --g_Auto.nWaitFrames;
     return;
   }
   g_Auto.steps.clear();
-  PlanPlacement();
+  PlanPlacement(false);
+  // Nothing else fits, or only badly: a single may shrink any small pocket.
+  if (g_Auto.steps.empty()) PlanPlacement(true);
+  g_Auto.nNoPlans = g_Auto.steps.empty() ? g_Auto.nNoPlans + 1 : 0;
   if (g_Auto.steps.empty()) g_Auto.nWaitFrames = 10;
 }
 
@@ -435,14 +629,14 @@ bool CheckEvent(const Event& ev, const std::string& sScript) {
   if (k == "autoplay") {
     if (ev.args.size() == 1 && ev.args[0] == "off") return true;
     if (ev.args.empty() || !ParseInt(ev.args[0], &n) || (n != 1 && n != 2))
-      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle|helped] [level N]");
     for (size_t i = 1; i < ev.args.size(); ++i) {
-      if (ev.args[i] == "idle") continue;
+      if (ev.args[i] == "idle" || ev.args[i] == "helped") continue;
       if (ev.args[i] == "level" && i + 1 < ev.args.size() && ParseInt(ev.args[i + 1], &n) && n >= 1 && n <= 999) {
         ++i;
         continue;
       }
-      return bad("expected MODE (1 Scenic, 2 Courier) [idle] [level N]");
+      return bad("expected MODE (1 Scenic, 2 Courier) [idle|helped] [level N]");
     }
     return true;
   }
@@ -763,6 +957,10 @@ void OnIdlePass(CQorApp* pApp, bool bFrameRan) {
       if (g_dwFrameDelta < g_Run.dwMinDelta) g_Run.dwMinDelta = g_dwFrameDelta;
       if (g_dwFrameDelta > g_Run.dwMaxDelta) g_Run.dwMaxDelta = g_dwFrameDelta;
     }
+    // The game manager set its cap during start-up; lifting it here holds for the whole run.
+    if (g_Run.nFrames == 1 && g_Run.opt.bNoFrameCap) g_GameMgr.SetFrameRate(0);
+    // The start-up seeded from the tick count; a fixed seed makes a scripted game repeatable.
+    if (g_Run.nFrames == 1 && g_Run.opt.bSeed) TrSrand(g_Run.opt.nSeed);
     TakeShots(g_Run.nFrames);
     AutoPlayFrame(hWnd);
   } else if (++g_Run.nPassesSinceFrame == kStallPasses && !g_Run.bCloseSent) {
@@ -846,6 +1044,8 @@ int Usage() {
           "                        [--window FRAME:PATH]\n"
           "                        [--log] [--args \"...\"] [--dir DIR] [--real-clock]\n"
           "                        [--loading-screen PATH] [--transition-screen PATH]\n"
+          "                        [--no-frame-cap] [--end-after-level N] [--phase-screens DIR]\n"
+          "                        [--seed N]\n"
           "                        [--service normal|dead|stall] [--frame-times PATH]\n"
           "       tinselrail-drive --compare FIRST.png SECOND.png [LEFT TOP RIGHT BOTTOM]\n");
   return 2;
@@ -883,6 +1083,17 @@ bool ParseOptions(int argc, char** argv, Options* pOpt) {
       if (!ServiceMode(pOpt->sService, &eMode)) return false;
     } else if (a == "--frame-times" && bHasValue) {
       pOpt->sFrameTimes = argv[++i];
+    } else if (a == "--phase-screens" && bHasValue) {
+      pOpt->sPhaseScreens = argv[++i];
+    } else if (a == "--seed" && bHasValue) {
+      if (!ParseUnsigned(argv[++i], &pOpt->nSeed)) return false;
+      pOpt->bSeed = true;
+    } else if (a == "--no-frame-cap") {
+      pOpt->bNoFrameCap = true;
+    } else if (a == "--end-after-level" && bHasValue) {
+      unsigned nLevel = 0;
+      if (!ParseUnsigned(argv[++i], &nLevel) || nLevel == 0 || nLevel > 999) return false;
+      pOpt->nEndAfterLevel = int(nLevel);
     } else {
       return false;
     }

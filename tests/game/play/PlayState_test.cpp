@@ -23,6 +23,7 @@
 #include "shell/SavedGames.h"
 #include "shell/Settings.h"
 #include "shell/SingleMeter.h"
+#include "app/SoundSetMgr.h"
 
 namespace {
 
@@ -490,6 +491,51 @@ TEST_F(CPlayStateTest, CargoDoorAtLevelEndAndRightClickOverACar) {
   ASSERT_TRUE(PlayUntil([&] { return pDoor->m_nY != CARGODOOR_SHUT_Y; }));
   EXPECT_GE(g_dwGameTime - dwEnd, 1000u);
   EXPECT_LT(g_dwGameTime - dwEnd, 1100u);
+}
+
+}  // namespace
+
+namespace {
+
+// Cells of the car that are not empty.
+int FilledCells(const CGridCar* pCar) {
+  int n = 0;
+  for (int r = 0; r < pCar->Rows(); ++r)
+    for (int c = 0; c < pCar->Columns(); ++c) n += pCar->m_Grid.Get(c, r) != 0 ? 1 : 0;
+  return n;
+}
+
+TEST_F(CPlayStateTest, LevelStart_LoadsTheFiveTracksAndDeveloperKeysWorkOnTheCarUnderTheMouse) {
+  ASSERT_NE(Enter(GAME_MODE_SCENIC), nullptr);
+  ASSERT_TRUE(ReachPhase(PHASE_PLAYING));
+  for (int n = 1; n <= 5; ++n) {
+    const CString sName = CString("MUSIC_PLAY") + CString(char('0' + n));
+    CSoundEntry* pEntry = nullptr;
+    EXPECT_TRUE(g_QorEngine.m_pSoundSetMgr->Lookup(sName, pEntry)) << n;
+  }
+  CTrain* pTrain = &g_TrainMgr.m_aTrains[0];
+  ASSERT_TRUE(PlayUntil([&] { return pTrain->CurrentCar() != nullptr; })) << "the train reaches its loading point";
+  CGridCar* pCar = pTrain->CurrentCar();
+  g_nMouseX = pTrain->m_nX;
+  g_nMouseY = pTrain->m_nY;
+  g_bDebugMode = 0;
+  pCar->m_Grid.Fill(0);
+  Play()->OnKeyDown(VK_F9, 0);
+  EXPECT_EQ(FilledCells(pCar), 0) << "developer mode only";
+
+  g_bDebugMode = 1;
+  Play()->OnKeyDown(VK_F9, 0);
+  const int nRandom = FilledCells(pCar);
+  EXPECT_GT(nRandom, 0);
+  EXPECT_EQ(nRandom % 4, 0) << "mirrored into the four quarters";
+  Play()->OnKeyDown(VK_F7, 0);
+  Play()->OnKeyDown(VK_F8, 0);
+  EXPECT_EQ(Play()->m_nLayoutCounter, 1);
+  Play()->m_nLayoutCounter = 100000;
+  Play()->OnKeyDown(VK_F8, 0);
+  EXPECT_EQ(Play()->m_nLayoutCounter, 100000) << "no such layout: the counter stays";
+  Play()->OnKeyDown(VK_F11, 0);
+  g_bDebugMode = 0;
 }
 
 }  // namespace

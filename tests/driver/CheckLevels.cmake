@@ -1,0 +1,43 @@
+# A game played by the scripted player through LEVELS levels, with the log and a screen of every
+# phase kept in DIR/screens as evidence. The player cannot throw pieces away, so a game may still
+# end stuck or overflowing; up to ATTEMPTS games are played and the last one's evidence is kept:
+# cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DLEVELS=N -DATTEMPTS=N -P CheckLevels.cmake
+if(NOT ATTEMPTS)
+  set(ATTEMPTS 1)
+endif()
+foreach(attempt RANGE 1 ${ATTEMPTS})
+  file(REMOVE_RECURSE ${DIR})
+  file(MAKE_DIRECTORY ${DIR}/screens)
+  execute_process(COMMAND ${DRIVE} --frames ${FRAMES} --script ${SCRIPT} --dir ${DIR}/run --log
+                          --end-after-level ${LEVELS} --phase-screens ${DIR}/screens
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  file(WRITE ${DIR}/driver.txt "${out}")
+  string(REGEX MATCHALL "drive: [^\n]*" lines "${out}")
+  list(FILTER lines EXCLUDE REGEX "frame [0-9]+000: level")
+  string(REPLACE ";" "\n" report "${lines}")
+  message(STATUS "game ${attempt}: driver report (all of it in ${DIR}/driver.txt):\n${report}")
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the driver exited with ${rc}")
+  endif()
+  set(missing "")
+  foreach(level RANGE 1 ${LEVELS})
+    if(NOT out MATCHES "drive: autoplay level ${level} played: [0-9]+ frames in [0-9]+ ms [^\n]*, passed")
+      set(missing "level ${level} was not played through")
+      break()
+    endif()
+    if(NOT EXISTS ${DIR}/screens/level0${level}-phase04.png OR NOT EXISTS ${DIR}/screens/level0${level}-phase08.png)
+      set(missing "no screens of level ${level} in play and at its end")
+      break()
+    endif()
+  endforeach()
+  if(missing STREQUAL "")
+    break()
+  endif()
+endforeach()
+if(NOT missing STREQUAL "")
+  message(FATAL_ERROR "${missing}")
+endif()
+# The game's own log shows the play screen at work.
+if(NOT out MATCHES "CPlayState::Init\\(\\) - Enter")
+  message(FATAL_ERROR "the log does not show the play screen")
+endif()
