@@ -1,5 +1,5 @@
 # A game played by the scripted player through LEVELS levels, with the log and a screen of every
-# phase kept in DIR/screens as evidence. The player cannot throw pieces away, so a game may still
+# phase kept in DIR/screens as evidence. The player does not throw pieces away, so a game may still
 # end stuck or overflowing; up to ATTEMPTS games are played and the last one's evidence is kept:
 # cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DLEVELS=N -DATTEMPTS=N -P CheckLevels.cmake
 if(NOT ATTEMPTS)
