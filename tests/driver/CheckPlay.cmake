@@ -1,7 +1,12 @@
 # Runs a scripted game and looks for the scripted player's report lines:
-# cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DEXPECT="regex;regex" -DSCREEN=... -P CheckPlay.cmake
+# cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DEXPECT="regex;regex" -DSCREEN=... [-DSEED=N] -P CheckPlay.cmake
+# SEED restarts the game's random numbers on the first frame, so the run deals the same pieces.
+set(seed_args "")
+if(DEFINED SEED)
+  set(seed_args --seed ${SEED})
+endif()
 file(REMOVE_RECURSE ${DIR})
-execute_process(COMMAND ${DRIVE} --frames ${FRAMES} --script ${SCRIPT} --dir ${DIR} --screen ${FRAMES}:${SCREEN}
+execute_process(COMMAND ${DRIVE} --frames ${FRAMES} --script ${SCRIPT} --dir ${DIR} --screen ${FRAMES}:${SCREEN} ${seed_args}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REGEX MATCHALL "drive: [^\n]*" lines "${out}")
 string(REPLACE ";" "\n" report "${lines}")
