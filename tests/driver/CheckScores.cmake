@@ -2,6 +2,7 @@
 # cmake -DDRIVE=... -DSCRIPT=... -DDIR=... -DFRAMES=... -DSERVICE=normal|dead|stall -DEXPECT="regex;..."
 #       [-DSHOTS="frame:path;..."] [-DREALCLOCK=ON -DFRAMETIMES=path] -P CheckScores.cmake
 file(REMOVE_RECURSE ${DIR})
+file(MAKE_DIRECTORY ${DIR})
 set(args --frames ${FRAMES} --script ${SCRIPT} --dir ${DIR} --service ${SERVICE} --log)
 foreach(shot IN LISTS SHOTS)
   list(APPEND args --screen ${shot})

@@ -1145,6 +1145,9 @@ int main(int argc, char** argv) {
     }
     opt.sDir = buf.data();
   } else {
+    // The folder and any parents it lacks: a fresh build tree has none of them yet.
+    for (size_t n = opt.sDir.find('/', 1); n != std::string::npos; n = opt.sDir.find('/', n + 1))
+      mkdir(opt.sDir.substr(0, n).c_str(), 0755);
     mkdir(opt.sDir.c_str(), 0755);
   }
   std::string sExe = opt.sDir + "/tinselrail";
